@@ -14,7 +14,7 @@
 #include <unistd.h>
 #endif
 
-#include "input.h"
+#include "integer_reader.h"
 #include "reports.h"
 
 namespace {

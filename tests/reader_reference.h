@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "input.h"
+#include "integer_reader.h"
 
 #ifdef _WIN32
 #include <io.h>
@@ -86,8 +86,20 @@ inline std::string reference_transcript(std::string_view input, bool substitute_
 struct ReaderSetting {
     std::size_t buffer_size = IntegerReader::default_buffer_size;
     bool substitute_ends_input = false;
-    bool baseline_instructions_only = false;
+    scan::Level level = scan::Level::portable;
 };
+
+// The reader's transcript of a script on fd, and where it left fd's offset
+// (-1 for a pipe).
+inline std::string transcript_on(int fd, IntegerReader::Options options, const Script& script) {
+    std::string transcript;
+    {
+        IntegerReader in(fd, options);
+        auto extract_many = [&in](std::int32_t* first, int count) { return in.extract_many(first, count); };
+        transcript = run_script(in, extract_many, script);
+    }
+    return transcript + "offset " + std::to_string(static_cast<long long>(lseek(fd, 0, SEEK_CUR))) + '\n';
+}
 
 // The input is written to a temporary file, so that the reader's
 // hand-back of unconsumed input can be checked through the file offset.
@@ -100,15 +112,27 @@ inline std::string reader_transcript(std::string_view input, const ReaderSetting
     }
     const int fd = fileno(file.get());
     lseek(fd, 0, SEEK_SET);
-    std::string transcript;
-    {
-        IntegerReader in(fd, {.buffer_size = setting.buffer_size,
-                              .substitute_ends_input = setting.substitute_ends_input,
-                              .baseline_instructions_only = setting.baseline_instructions_only});
-        auto extract_many = [&in](std::int32_t* first, int count) { return in.extract_many(first, count); };
-        transcript = run_script(in, extract_many, script);
+    return transcript_on(fd,
+                         {.buffer_size = setting.buffer_size,
+                          .substitute_ends_input = setting.substitute_ends_input,
+                          .level = setting.level},
+                         script);
+}
+
+// Bytes as a C string literal would show them, for failure messages.
+inline std::string printable(std::string_view bytes) {
+    std::string text;
+    for (const char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x20 && byte < 0x7F && byte != '\\') {
+            text += c;
+        } else {
+            char escaped[5];
+            std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
+            text += escaped;
+        }
     }
-    return transcript + "offset " + std::to_string(static_cast<long long>(lseek(fd, 0, SEEK_CUR))) + '\n';
+    return text;
 }
 
 // An empty string when the reader and the reference agree; otherwise both
@@ -117,21 +141,10 @@ inline std::string difference(std::string_view input, const ReaderSetting& setti
     const std::string expected = reference_transcript(input, setting.substitute_ends_input, script);
     const std::string actual = reader_transcript(input, setting, script);
     if (expected == actual) return {};
-    std::string input_escaped;
-    for (const char c : input) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte >= 0x20 && byte < 0x7F && byte != '\\') {
-            input_escaped += c;
-        } else {
-            char escaped[5];
-            std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
-            input_escaped += escaped;
-        }
-    }
-    return "input \"" + input_escaped + "\", buffer " + std::to_string(setting.buffer_size) +
-           (setting.substitute_ends_input ? ", 0x1A ends input" : "") +
-           (setting.baseline_instructions_only ? ", baseline instructions" : "") + "\nstd::istringstream:\n" +
-           expected + "IntegerReader:\n" + actual;
+    return "input \"" + printable(input) + "\", buffer " + std::to_string(setting.buffer_size) +
+           (setting.substitute_ends_input ? ", 0x1A ends input" : "") + ", level " +
+           std::string(scan::name(setting.level)) + "\nstd::istringstream:\n" + expected + "IntegerReader:\n" +
+           actual;
 }
 
 }  // namespace reader_reference

@@ -1,15 +1,27 @@
 // Formatted reading of signed 32-bit integers from a file descriptor, fast
 // and with exactly the results of `std::istream >> int` in the "C" locale.
+// The reader owns the buffer, its refills and the stream state; long runs
+// of numbers in the buffer go to the scanning kernel (scan/scan.h).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <iosfwd>
 #include <memory>
+#include <optional>
+
+#include "scan/scan.h"
 
 class IntegerReader {
 public:
+    // Reads of a file or a terminal. 128 KiB stays in the cache between the
+    // read that fills it and the scan that empties it; 64 KiB and 1 MiB
+    // measured no faster (see the README's figures).
     static constexpr std::size_t default_buffer_size = std::size_t{1} << 17;
+    // What a pipe is enlarged to at most: one write of `cat` or a shell
+    // pipeline per 128 KiB then fills it eight times before it must wait
+    // for the reader, and a pipe this size halves the cost of moving data.
+    static constexpr std::size_t preferred_pipe_size = std::size_t{1} << 20;
 #ifdef _WIN32
     static constexpr bool platform_substitute_ends_input = true;
 #else
@@ -20,12 +32,18 @@ public:
         // Output to flush before each read of the descriptor, so that a prompt
         // is visible before the program waits for its answer.
         std::ostream* tied = nullptr;
-        std::size_t buffer_size = default_buffer_size;
+        // The size of each read; 0 takes the pipe's size for a pipe and
+        // default_buffer_size for anything else.
+        std::size_t buffer_size = 0;
+        // What a pipe on the descriptor is enlarged to; 0 takes
+        // preferred_pipe_size or /proc/sys/fs/pipe-max-size, whichever is
+        // smaller. A size the system refuses leaves the pipe as it was.
+        std::size_t pipe_size = 0;
         // A byte 0x1A ends the input, as it does for a text stream on Windows.
         bool substitute_ends_input = platform_substitute_ends_input;
-        // Keep to the x86-64 baseline even where the processor offers more,
-        // so that tests cover both ways of converting digits.
-        bool baseline_instructions_only = false;
+        // The kernel's instruction-set level; the processor's best when
+        // empty. A level given here must be supported (scan::supported).
+        std::optional<scan::Level> level = std::nullopt;
     };
 
     IntegerReader(int fd, Options options);
@@ -55,16 +73,19 @@ public:
     explicit operator bool() const { return !failed_; }
     // The errno of a read that failed, or 0; the input ended there.
     int read_error() const { return read_error_; }
+    // The size of each read of the descriptor.
+    std::size_t buffer_size() const { return buffer_size_; }
 
 private:
     bool skip_white_space();
-    bool extract_common(std::int32_t& value);
     void extract_anywhere(std::int32_t& value);
-    std::int32_t extract_run(std::int32_t* first, std::int32_t count);
     bool refill();
 
     int fd_;
-    Options options_;
+    std::ostream* tied_;
+    bool substitute_ends_input_;
+    scan::Level level_;
+    std::size_t buffer_size_;
     std::unique_ptr<char[]> buffer_;
     const char* next_;
     const char* end_;         // the end of what extractions may consume

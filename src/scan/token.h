@@ -1,0 +1,41 @@
+// The rules every level shares: what white space is, and how a sign and a
+// magnitude become a stored number.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+namespace scan {
+// Internal linkage: the levels' units include this header under different
+// instruction-set flags, and the linker must never let one level's copy of
+// a function stand in for another's.
+namespace {
+
+// The white space of the "C" locale: space, \t, \n, \v, \f and \r.
+inline constexpr auto white_space_table = [] {
+    std::array<bool, 256> table{};
+    for (const unsigned char c : {' ', '\t', '\n', '\v', '\f', '\r'}) table[c] = true;
+    return table;
+}();
+inline bool is_space(char c) { return white_space_table[static_cast<unsigned char>(c)]; }
+inline bool is_digit(char c) { return static_cast<unsigned char>(c) - unsigned{'0'} <= 9; }
+
+// Stores a number from its sign and magnitude; returns false when the
+// magnitude is out of range, with the nearest limit stored.
+inline bool store_number(std::int32_t& value, bool negative, std::uint64_t magnitude) {
+    if (magnitude > 2147483647U + std::uint64_t{negative}) [[unlikely]] {
+        value = negative ? INT32_MIN : INT32_MAX;
+        return false;
+    }
+    // Negation in unsigned arithmetic, where -2147483648 cannot overflow.
+    const auto bits = static_cast<std::uint32_t>(magnitude);
+    value = static_cast<std::int32_t>(negative ? 0U - bits : bits);
+    return true;
+}
+
+// The longest run of digits a common token has: 15 digits always fit in 64
+// bits and in the vector conversions, and decide the range on their own.
+inline constexpr unsigned max_common_digits = 15;
+
+}  // namespace
+}  // namespace scan

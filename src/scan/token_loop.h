@@ -1,0 +1,45 @@
+// Extractions one token at a time, in plain C++: the whole of the portable
+// level, and the path every faster level takes through a block it cannot
+// take whole.
+#pragma once
+
+#include <cstdint>
+
+#include "scan.h"
+#include "token.h"
+
+namespace scan {
+namespace {  // see token.h
+
+struct TokenStep {
+    Scanned scanned;
+    bool finished;  // the kernel returns `scanned`; otherwise it goes on at scanned.next
+};
+
+// Extractions of common tokens from p on, as long as they start before
+// `starts_before`; see scan_numbers. `made` numbers are already stored.
+inline TokenStep scan_tokens(const char* p, const char* starts_before, const char* end, std::int32_t* out,
+                             std::int32_t count, std::int32_t made) {
+    for (;;) {
+        while (is_space(*p)) ++p;  // the NUL padding stops this at the end
+        if (p == end) return {{end, made, false}, true};
+        if (p >= starts_before) return {{p, made, false}, false};
+        const char* const start = p;
+        const bool negative = *p == '-';
+        if (negative || *p == '+') ++p;
+        const char* const first_digit = p;
+        std::uint64_t magnitude = 0;
+        // One digit more than a common token may have is enough to refuse it.
+        while (is_digit(*p) && p - first_digit <= max_common_digits) {
+            magnitude = magnitude * 10 + static_cast<unsigned>(*p - '0');
+            ++p;
+        }
+        const auto digits = static_cast<unsigned>(p - first_digit);
+        if (digits == 0 || digits > max_common_digits || !is_space(*p)) return {{start, made, false}, true};
+        if (!store_number(out[made++], negative, magnitude)) return {{p, made, true}, true};
+        if (made == count) return {{p, made, false}, true};
+    }
+}
+
+}  // namespace
+}  // namespace scan

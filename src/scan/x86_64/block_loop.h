@@ -1,0 +1,95 @@
+// The block loop the x86-64 levels share: 64 bytes are classified at once,
+// and when every token that ends in them is common, all of those tokens are
+// converted without further checks, independently of each other. A level
+// supplies the classification and the digit conversion in its own
+// instruction set.
+#pragma once
+
+#include <bit>
+#include <cstdint>
+
+#include "../token_loop.h"
+
+namespace scan {
+namespace {  // see token.h
+
+// One bit for each of 64 bytes, bit i for byte i.
+struct BlockMasks {
+    std::uint64_t white;
+    std::uint64_t digits;
+    std::uint64_t signs;
+};
+
+// Level provides:
+//   static BlockMasks classify(const char* block);  // the 64 bytes at block
+//   static std::uint64_t value(const char* digits_end, unsigned digits);  // 1 to 15 digits before digits_end
+template <class Level>
+inline Scanned scan_blocks(const char* next, const char* end, std::int32_t* out, std::int32_t count) {
+    std::int32_t made = 0;
+    if (count <= 0) return {next, 0, false};
+    const char* block = next;
+    while (block < end) {
+        const BlockMasks masks = Level::classify(block);
+        const std::uint64_t token_bytes = ~masks.white;
+        // A token starts after white space, or at the block's first byte,
+        // which is where an extraction begins or just after white space.
+        const std::uint64_t starts = token_bytes & ((masks.white << 1) | 1);
+        // The white-space byte just after each token. The NUL padding after
+        // the data is no white space, so a token at the end has none.
+        const std::uint64_t terminators = masks.white & (token_bytes << 1);
+        if (terminators == 0) {
+            if (starts == 0) {  // white space only
+                block += 64;
+                continue;
+            }
+            const int open = std::countr_zero(starts);
+            if (open > 0) {  // a token that ends in a later block: it starts the next one
+                block += open;
+                continue;
+            }
+            // A token of 64 bytes or more, or one that runs into the end.
+        } else {
+            const int last = 63 - std::countl_zero(terminators);
+            const std::uint64_t closed = (std::uint64_t{2} << last) - 1;  // bytes up to the last terminator
+            const std::uint64_t closed_starts = starts & closed;
+            const std::uint64_t leading_signs = masks.signs & closed_starts;
+            // Sixteen digits in a row: bit i when bytes i to i + 15 are all digits.
+            std::uint64_t long_runs = masks.digits;
+            long_runs &= long_runs >> 1;
+            long_runs &= long_runs >> 2;
+            long_runs &= long_runs >> 4;
+            long_runs &= long_runs >> 8;
+            const std::uint64_t uncommon = (token_bytes & closed & ~masks.digits & ~leading_signs) |
+                                           (leading_signs & ~(masks.digits >> 1)) | (long_runs & closed);
+            if (uncommon == 0) {
+                std::uint64_t token_starts = closed_starts;
+                std::uint64_t token_ends = terminators;
+                do {
+                    const int start = std::countr_zero(token_starts);
+                    const int stop = std::countr_zero(token_ends);
+                    const auto sign = static_cast<unsigned>((leading_signs >> start) & 1);
+                    const std::uint64_t magnitude =
+                        Level::value(block + stop, static_cast<unsigned>(stop - start) - sign);
+                    if (!store_number(out[made++], block[start] == '-', magnitude)) {
+                        return {block + stop, made, true};
+                    }
+                    if (made == count) return {block + stop, made, false};
+                    token_starts &= token_starts - 1;
+                    token_ends &= token_ends - 1;
+                } while (token_starts != 0);
+                const std::uint64_t open_starts = starts & ~closed;
+                block += open_starts != 0 ? std::countr_zero(open_starts) : 64;
+                continue;
+            }
+        }
+        // Something uncommon: the tokens that start in this block one at a time.
+        const TokenStep step = scan_tokens(block, block + 64, end, out, count, made);
+        if (step.finished) return step.scanned;
+        made = step.scanned.made;
+        block = step.scanned.next;
+    }
+    return {end, made, false};
+}
+
+}  // namespace
+}  // namespace scan

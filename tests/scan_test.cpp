@@ -1,0 +1,186 @@
+// The scanning kernel on memory, every level against a reference built on
+// std::istringstream: token shapes, limits, block edges, stray bytes.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <random>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "levels.h"
+#include "reader_reference.h"
+#include "scan/scan.h"
+
+namespace {
+
+constexpr std::string_view white_space = " \t\n\v\f\r";
+
+struct Outcome {
+    std::size_t next;  // offset into the data
+    std::vector<std::int32_t> numbers;
+    bool out_of_range;
+    bool operator==(const Outcome&) const = default;
+};
+
+std::string describe(const Outcome& outcome) {
+    std::string text = "next " + std::to_string(outcome.next) + ", numbers [";
+    for (const auto number : outcome.numbers) text += std::to_string(number) + ' ';
+    return text + "]" + (outcome.out_of_range ? ", out of range" : "");
+}
+
+// What the kernel must do, spelt out on strings: take tokens while each is a
+// sign and 1 to 15 digits with white space behind it, each converted by
+// std::istringstream.
+Outcome reference_scan(std::string_view data, std::int32_t count) {
+    Outcome outcome{0, {}, false};
+    if (count <= 0) return outcome;
+    std::size_t at = 0;
+    for (;;) {
+        at = data.find_first_not_of(white_space, at);
+        if (at == std::string_view::npos) return {data.size(), outcome.numbers, false};
+        outcome.next = at;
+        const std::size_t stop = data.find_first_of(white_space, at);
+        if (stop == std::string_view::npos) return outcome;
+        const std::string_view token = data.substr(at, stop - at);
+        const std::string_view digits = token.substr(token[0] == '+' || token[0] == '-' ? 1 : 0);
+        if (digits.empty() || digits.size() > 15 ||
+            !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+            return outcome;
+        }
+        std::istringstream in{std::string(token)};
+        std::int32_t number = 0;
+        in >> number;
+        outcome.numbers.push_back(number);
+        outcome.next = at = stop;
+        if (in.fail()) {
+            outcome.out_of_range = true;
+            return outcome;
+        }
+        if (static_cast<std::int32_t>(outcome.numbers.size()) == count) return outcome;
+    }
+}
+
+// The kernel on a copy of the data laid out as its contract asks: digits in
+// the padding before (they must not count), NUL bytes after.
+Outcome kernel_scan(scan::Level level, std::string_view data, std::int32_t count) {
+    std::string buffer(scan::padding_before, '9');
+    buffer += data;
+    buffer.append(scan::padding_after, '\0');
+    const char* const begin = buffer.data() + scan::padding_before;
+    // No more numbers than every other byte, and one more that must stay untouched.
+    const std::size_t room = std::min<std::size_t>(static_cast<std::size_t>(std::max(count, 0)), data.size() / 2 + 1);
+    std::vector<std::int32_t> out(room + 1, 0x5EED);
+    const scan::Scanned scanned = scan::scan_numbers(level, begin, begin + data.size(), out.data(), count);
+    if (out[static_cast<std::size_t>(scanned.made)] != 0x5EED) return {0, {}, true};  // wrote past the count
+    out.resize(static_cast<std::size_t>(scanned.made));
+    return {static_cast<std::size_t>(scanned.next - begin), out, scanned.out_of_range};
+}
+
+class KernelAtLevel : public AtEachLevel {
+protected:
+    // An empty string when the level agrees with the reference.
+    std::string disagreement(std::string_view data, std::int32_t count = INT32_MAX) const {
+        const Outcome expected = reference_scan(data, count);
+        const Outcome actual = kernel_scan(GetParam(), data, count);
+        if (expected == actual) return {};
+        return "data \"" + reader_reference::printable(data) + "\", count " + std::to_string(count) +
+               "\nexpected " + describe(expected) + "\nactual   " + describe(actual);
+    }
+};
+
+// Every token length from 1 to 20 digits, with each sign form and leading
+// zeros, starting at every offset across several blocks, followed by each
+// white-space byte or by the end of the data.
+TEST_P(KernelAtLevel, AgreesOnEveryTokenShapeAtEveryOffset) {
+    for (int digits = 1; digits <= 20; ++digits) {
+        for (const std::string_view sign : {"", "+", "-"}) {
+            for (const bool leading_zeros : {false, true}) {
+                std::string token(sign);
+                for (int i = 0; i < digits; ++i) {
+                    token += leading_zeros && i < digits / 2 ? '0' : static_cast<char>('1' + (i * 7) % 9);
+                }
+                for (std::size_t offset = 0; offset <= 130; ++offset) {
+                    // Short numbers before it put the token at `offset`.
+                    std::string prefix;
+                    while (prefix.size() + 2 <= offset) prefix += "7 ";
+                    prefix.resize(offset, ' ');
+                    for (const char after : std::string(white_space) + '\0') {
+                        std::string data = prefix + token;
+                        if (after != '\0') data += std::string(1, after) + "42 ";
+                        const std::string found = disagreement(data);
+                        ASSERT_EQ(found, "") << found;
+                    }
+                }
+            }
+        }
+    }
+}
+
+// Values at and around both limits, and the largest common magnitudes.
+TEST_P(KernelAtLevel, AgreesAtTheLimits) {
+    const std::vector<std::string> values{"2147483646", "2147483647", "2147483648", "2147483649",
+                                          "4294967295", "4294967296", "999999999999999", "100000000000000",
+                                          "000000002147483648", "00000000000000"};
+    for (const std::string& value : values) {
+        for (const std::string_view sign : {"", "+", "-"}) {
+            for (std::size_t offset = 0; offset <= 70; ++offset) {
+                const std::string data = std::string(offset, ' ') + std::string(sign) + value + " 5 6\n";
+                const std::string found = disagreement(data);
+                ASSERT_EQ(found, "") << found;
+            }
+        }
+    }
+}
+
+// Every byte value in the middle of numbers, before and after them, at
+// offsets across the first blocks.
+TEST_P(KernelAtLevel, AgreesOnEveryStrayByte) {
+    const std::string numbers = "12 -345 +6789 0 -2147483648 2147483647 55 66 77 88 99 11 22 33 44\n";
+    for (int byte = 0; byte < 256; ++byte) {
+        for (std::size_t at = 0; at < numbers.size(); ++at) {
+            std::string data = numbers + numbers;
+            data.insert(at + 17, 1, static_cast<char>(byte));
+            const std::string found = disagreement(data);
+            ASSERT_EQ(found, "") << found;
+        }
+    }
+}
+
+// The count stops the kernel just after the last number asked for.
+TEST_P(KernelAtLevel, StopsAfterTheCount) {
+    std::string data;
+    for (int i = 0; i < 40; ++i) data += std::to_string(i * 1234567 - 9999999) + (i % 3 == 0 ? "\n" : "  ");
+    for (std::int32_t count = 0; count <= 41; ++count) {
+        const std::string found = disagreement(data, count);
+        ASSERT_EQ(found, "") << found;
+    }
+}
+
+// Megabytes of numbers of every size, with the occasional oddity, in
+// chunks that end anywhere.
+TEST_P(KernelAtLevel, AgreesOnLongRandomInput) {
+    std::mt19937_64 generator(2026);
+    std::string data;
+    while (data.size() < (std::size_t{4} << 20)) {
+        const int bits = static_cast<int>(generator() % 33);
+        const auto magnitude = bits == 0 ? 0 : generator() >> (64 - bits);
+        if (generator() % 2 == 0) data += '-';
+        data += std::to_string(magnitude);
+        data += white_space[generator() % 6];
+        if (generator() % 4096 == 0) data += "x ";
+    }
+    std::size_t begin = 0;
+    while (begin < data.size()) {
+        const std::size_t length = 1 + generator() % 300000;
+        const std::string found = disagreement(std::string_view(data).substr(begin, length));
+        ASSERT_EQ(found, "") << found.substr(0, 2000);
+        begin += length;
+    }
+}
+
+INSTANTIATE_AT_EACH_LEVEL(KernelAtLevel);
+
+}  // namespace
