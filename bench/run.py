@@ -1,10 +1,13 @@
 #!/usr/bin/env python3
-"""Measures intstats against the same program reading with `std::cin >>`
-(unsynchronised) and, when installed, GNU datamash, on the same seeded input.
+"""Measures intstats against the floor of the job, the same program reading
+with `std::cin >>` (unsynchronised) and, when installed, GNU datamash, on the
+same seeded input, from a file and through a pipe (`cat file |`).
 
-The programs run alternately, round after round, and the median of each is
-reported with its throughput, its peak resident memory and its ratio to
-intstats. A last run times a count of 2147483647 with no numbers behind it.
+The programs run alternately, round after round. For each the fastest and
+the median run are reported, with user and system time, peak resident
+memory and the ratios to intstats; the ratios are judged on the fastest
+runs, since noise on a shared machine only ever adds time. A last run times
+a count of 2147483647 with no numbers behind it.
 """
 
 import argparse
@@ -18,19 +21,26 @@ import tempfile
 import time
 
 
-def run(command, input_path):
-    """Runs command with input_path on standard input and returns
-    (seconds, peak resident KiB, standard output, (user s, system s))."""
+def run(command, input_path, through_pipe):
+    """Runs command on input_path, from the file itself or through `cat`, and
+    returns (seconds, peak resident KiB, standard output, user s, system s)."""
     with open(input_path, "rb") as stdin, tempfile.TemporaryFile() as stdout:
         start = time.perf_counter()
-        process = subprocess.Popen(command, stdin=stdin, stdout=stdout)
+        cat = None
+        if through_pipe:
+            cat = subprocess.Popen(["cat"], stdin=stdin, stdout=subprocess.PIPE)
+            process = subprocess.Popen(command, stdin=cat.stdout, stdout=stdout)
+            cat.stdout.close()
+        else:
+            process = subprocess.Popen(command, stdin=stdin, stdout=stdout)
         _, status, usage = os.wait4(process.pid, 0)
         seconds = time.perf_counter() - start
-        process.returncode = os.waitstatus_to_exitcode(status)
-        if process.returncode != 0:
-            sys.exit(f"{command[0]} failed with status {process.returncode}")
+        if cat:
+            cat.wait()
+        if os.waitstatus_to_exitcode(status) != 0:
+            sys.exit(f"{command[0]} failed with status {os.waitstatus_to_exitcode(status)}")
         stdout.seek(0)
-        return seconds, usage.ru_maxrss, stdout.read(), (usage.ru_utime, usage.ru_stime)
+        return seconds, usage.ru_maxrss, stdout.read(), usage.ru_utime, usage.ru_stime
 
 
 def cpu_name():
@@ -44,10 +54,47 @@ def cpu_name():
     return platform.processor() or "unknown processor"
 
 
+def cpu_levels():
+    try:
+        with open("/proc/cpuinfo") as cpuinfo:
+            flags = next(line for line in cpuinfo if line.startswith("flags")).split()
+    except (OSError, StopIteration):
+        return "unknown"
+    wanted = ["avx2", "avx512bw", "avx512vbmi", "avx512_vbmi2"]
+    return " ".join(flag for flag in wanted if flag in flags) or "none of AVX2 and AVX-512"
+
+
+def measure(programs, rounds, through_pipe):
+    runs = {name: [] for name in programs}
+    for command, path in programs.values():  # warm the page cache
+        run(command, path, through_pipe)
+    for _ in range(rounds):
+        for name, (command, path) in programs.items():
+            runs[name].append(run(command, path, through_pipe))
+    return runs
+
+
+def table(runs, megabytes, title):
+    print(f"\n{title}\n")
+    print("| program | fastest s | median s | MB/s (fastest) | user s | system s | peak RSS MiB "
+          "| to intstats (fastest) |")
+    print("|---|---|---|---|---|---|---|---|")
+    ours = min(r[0] for r in runs["intstats"])
+    for name, results in runs.items():
+        fastest = min(r[0] for r in results)
+        median = statistics.median(r[0] for r in results)
+        user = statistics.median(r[3] for r in results)
+        system = statistics.median(r[4] for r in results)
+        peak = max(r[1] for r in results) / 1024
+        print(f"| {name} | {fastest:.3f} | {median:.3f} | {megabytes / fastest:.0f} | {user:.3f} "
+              f"| {system:.3f} | {peak:.1f} | {fastest / ours:.2f}x |")
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument("--intstats", required=True)
     parser.add_argument("--iostream", required=True, help="the std::cin build")
+    parser.add_argument("--floor", required=True, help="the floor of the job")
     parser.add_argument("--make-input", required=True, help="the input generator")
     parser.add_argument("--count", type=int, default=10_000_000)
     parser.add_argument("--rounds", type=int, default=11)
@@ -62,56 +109,37 @@ def main():
         with open(huge_count, "w") as out:
             out.write("2147483647\n")
 
-        programs = {"intstats": ([options.intstats], numbers),
+        programs = {"floor": ([options.floor], numbers),
+                    "intstats": ([options.intstats], numbers),
                     "std::cin >>": ([options.iostream], numbers)}
         datamash = shutil.which("datamash")
         if datamash:
             subprocess.run([options.make_input, str(options.count), "1", str(options.seed), column], check=True)
             programs["datamash"] = ([datamash, "min", "1", "max", "1", "sum", "1", "mean", "1"], column)
-
-        # Written back and read once before timing, so that no round pays for
-        # the files' creation.
         os.sync()
-        for command, path in programs.values():
-            run(command, path)
-
-        times = {name: [] for name in programs}
-        cpu_times = {name: [] for name in programs}
-        memory = {name: 0 for name in programs}
-        outputs = {}
-        for _ in range(options.rounds):
-            for name, (command, path) in programs.items():
-                seconds, peak, output, cpu = run(command, path)
-                times[name].append(seconds)
-                cpu_times[name].append(cpu)
-                memory[name] = max(memory[name], peak)
-                outputs[name] = output
-        if outputs["intstats"] != outputs["std::cin >>"]:
-            sys.exit("intstats and the std::cin build disagree:\n"
-                     f"{outputs['intstats']!r}\n{outputs['std::cin >>']!r}")
 
         megabytes = os.path.getsize(numbers) / 1e6
         print(f"{options.count} random 32-bit numbers, ten to a line: {megabytes:.1f} MB; "
-              f"median of {options.rounds} alternating rounds")
-        print(f"machine: {cpu_name()}, {os.cpu_count()} cores, {platform.system()} {platform.release()}")
-        print()
-        print("| program | median s | MB/s | user s | system s | peak RSS MiB | intstats is faster by |")
-        print("|---|---|---|---|---|---|---|")
-        ours = statistics.median(times["intstats"])
-        for name in programs:
-            median = statistics.median(times[name])
-            user = statistics.median(cpu[0] for cpu in cpu_times[name])
-            system = statistics.median(cpu[1] for cpu in cpu_times[name])
-            print(f"| {name} | {median:.3f} | {megabytes / median:.0f} | {user:.3f} | {system:.3f} "
-                  f"| {memory[name] / 1024:.1f} | {median / ours:.1f}x |")
-        allowed = 4 * options.count / 2**20 + 8
-        print(f"\nintstats peak RSS {memory['intstats'] / 1024:.1f} MiB; "
-              f"4 bytes a number plus 8 MiB is {allowed:.1f} MiB")
+              f"{options.rounds} alternating rounds")
+        print(f"machine: {cpu_name()} ({cpu_levels()}), {os.cpu_count()} cores, "
+              f"{platform.system()} {platform.release()}")
+        for through_pipe in (False, True):
+            runs = measure(programs, options.rounds, through_pipe)
+            ours = runs["intstats"][-1][2]
+            theirs = runs["std::cin >>"][-1][2]
+            if ours != theirs:
+                sys.exit(f"intstats and the std::cin build disagree:\n{ours!r}\n{theirs!r}")
+            table(runs, megabytes, "through a pipe (cat file |)" if through_pipe else "from a file")
+            if not through_pipe:
+                peak = max(r[1] for r in runs["intstats"]) / 1024
+                allowed = 4 * options.count / 2**20 + 8
+                print(f"\nintstats peak RSS {peak:.1f} MiB; 4 bytes a number plus 8 MiB is {allowed:.1f} MiB")
 
-        seconds, peak, output, _ = run([options.intstats], huge_count)
+        seconds, peak, output, _, _ = run([options.intstats], huge_count, False)
         zeros = b"Minimum value: 0\nMaximum value: 0\nSum: 0\nAverage: 0\n"
         verdict = "four zero lines" if output.endswith(zeros) else f"unexpected output {output!r}"
-        print(f"count 2147483647 with no numbers: {seconds:.3f} s, peak RSS {peak / 1024:.1f} MiB, {verdict}")
+        print(f"\ncount 2147483647 with no numbers: {seconds:.3f} s, peak RSS {peak / 1024:.1f} MiB, {verdict}")
+
 
 if __name__ == "__main__":
     main()

@@ -24,9 +24,9 @@ Extent extent_of(std::int32_t count, std::int32_t stored) {
 
 #if defined(__x86_64__) && defined(__linux__) && defined(__GNUC__)
 // The x86-64 baseline has no packed minimum or maximum of 32-bit integers and
-// needs four instructions for each; SSE4.1 has one. The loader picks the
-// clone for the processor once.
-#define INTSTATS_VECTOR_CLONES __attribute__((target_clones("sse4.1", "default")))
+// needs four instructions for each; SSE4.1 has one, and AVX2 does twice the
+// numbers an instruction. The loader picks the clone for the processor once.
+#define INTSTATS_VECTOR_CLONES __attribute__((target_clones("avx2", "sse4.1", "default")))
 #else
 #define INTSTATS_VECTOR_CLONES
 #endif
@@ -52,7 +52,8 @@ INTSTATS_VECTOR_CLONES std::int32_t largest(const std::int32_t* first, std::size
 // Sums wrap modulo 2^32: the addition is done in unsigned arithmetic, where
 // wrapping is defined, and C++20 defines the conversion back to int32_t.
 // Zeros add nothing, so only the numbers in memory are read.
-std::int32_t wrapping_sum(const std::int32_t* first, std::int32_t count, std::int32_t stored) {
+INTSTATS_VECTOR_CLONES std::int32_t wrapping_sum(const std::int32_t* first, std::int32_t count,
+                                                 std::int32_t stored) {
     const Extent extent = extent_of(count, stored);
     std::uint32_t sum = 0;
     for (std::size_t i = 0; i < extent.in_memory; ++i) {

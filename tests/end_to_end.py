@@ -9,6 +9,7 @@ the C runtime's NaN spelling) rather than kept twice.
 """
 
 import argparse
+import fcntl
 import os
 import pty
 import resource
@@ -206,6 +207,48 @@ class LeftoverInput(unittest.TestCase):
             result = subprocess.run(["sh", "-c", '{ "$0" >/dev/null; cat; } < "$1"', PROGRAM, fin.name],
                                     capture_output=True, timeout=TIMEOUT)
         self.assertEqual(result.stdout, b"\nthe rest\n")
+
+
+@unittest.skipIf(WINDOWS, "pipe sizes and non-blocking descriptors are a Linux matter")
+class Pipes(unittest.TestCase):
+    def numbers(self, count: int) -> bytes:
+        values = [str((n * 2654435761) % 4294967296 - 2147483648).encode() for n in range(count)]
+        return str(count).encode() + b"\n" + b" ".join(values) + b"\n"
+
+    def test_a_pipe_is_enlarged_and_gives_the_results_of_a_file(self):
+        stdin = self.numbers(300000)  # a few megabytes: many reads of the pipe
+        _, from_file, _ = run_with_files(stdin)
+        read_end, write_end = os.pipe()
+        with tempfile.TemporaryFile() as fout:
+            process = subprocess.Popen(command(), stdin=read_end, stdout=fout)
+            os.close(read_end)
+            with open(write_end, "wb") as pipe:
+                pipe.write(stdin[:10])
+                pipe.flush()
+                time.sleep(0.2)  # the program has made its first read by now
+                pipe_size = fcntl.fcntl(write_end, fcntl.F_GETPIPE_SZ)
+                pipe.write(stdin[10:])
+            self.assertEqual(process.wait(timeout=TIMEOUT), 0)
+            fout.seek(0)
+            self.assertEqual(fout.read(), from_file)
+        with open("/proc/sys/fs/pipe-max-size") as limit:
+            self.assertEqual(pipe_size, min(1 << 20, int(limit.read())))
+
+    def test_non_blocking_input_is_waited_for(self):
+        read_end, write_end = os.pipe()
+        os.set_blocking(read_end, False)
+        with tempfile.TemporaryFile() as fout, tempfile.TemporaryFile() as ferr:
+            process = subprocess.Popen(command(), stdin=read_end, stdout=fout, stderr=ferr)
+            os.close(read_end)
+            for piece in (b"4\n", b"3 -1", b" 10 ", b"8\n"):
+                time.sleep(0.15)
+                os.write(write_end, piece)
+            os.close(write_end)
+            self.assertEqual(process.wait(timeout=TIMEOUT), 0)
+            fout.seek(0)
+            ferr.seek(0)
+            self.assertEqual(fout.read(), dialogue(-1, 10, 20, 5))
+            self.assertEqual(ferr.read(), b"")
 
 
 class PromptsBeforeWaiting(unittest.TestCase):

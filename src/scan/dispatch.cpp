@@ -9,6 +9,7 @@ std::string_view name(Level level) {
         case Level::portable: return "portable";
         case Level::baseline: return "baseline";
         case Level::avx2: return "avx2";
+        case Level::avx512: return "avx512";
     }
     return "unknown";
 }
@@ -23,6 +24,12 @@ bool supported(Level level) {
             // processor with AVX2 has so far; asked anyway.
             return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
                    __builtin_cpu_supports("bmi2");
+        case Level::avx512:
+            // The processor's features, and the operating system's saving of
+            // the AVX-512 registers, which the compiler's check includes.
+            return supported(Level::avx2) && __builtin_cpu_supports("avx512f") &&
+                   __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl") &&
+                   __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("avx512vbmi2");
 #endif
         default: return false;
     }
@@ -44,6 +51,7 @@ Scanned scan_numbers(Level level, const char* next, const char* end, std::int32_
 #ifdef INTSTATS_X86_64_LEVELS
         case Level::baseline: return scan_baseline(next, end, out, count);
         case Level::avx2: return scan_avx2(next, end, out, count);
+        case Level::avx512: return scan_avx512(next, end, out, count);
 #endif
         default: return scan_portable(next, end, out, count);
     }

@@ -11,5 +11,6 @@ namespace scan {
 Scanned scan_portable(const char* next, const char* end, std::int32_t* out, std::int32_t count);
 Scanned scan_baseline(const char* next, const char* end, std::int32_t* out, std::int32_t count);
 Scanned scan_avx2(const char* next, const char* end, std::int32_t* out, std::int32_t count);
+Scanned scan_avx512(const char* next, const char* end, std::int32_t* out, std::int32_t count);
 
 }  // namespace scan

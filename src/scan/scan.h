@@ -21,10 +21,10 @@ inline constexpr std::size_t padding_after = 128;
 // Instruction-set levels, slowest first. `portable` is plain C++ and runs
 // everywhere; `baseline` is SSE2, which every x86-64 processor has; the
 // others are chosen by the processor's features.
-enum class Level { portable, baseline, avx2 };
-inline constexpr Level all_levels[] = {Level::portable, Level::baseline, Level::avx2};
+enum class Level { portable, baseline, avx2, avx512 };
+inline constexpr Level all_levels[] = {Level::portable, Level::baseline, Level::avx2, Level::avx512};
 
-// A short name: "portable", "baseline", "avx2".
+// A short name: "portable", "baseline", "avx2", "avx512".
 std::string_view name(Level level);
 // Whether this build has the level and this processor (and its operating
 // system) can run it.

@@ -20,9 +20,43 @@ struct BlockMasks {
     std::uint64_t signs;
 };
 
+// The common tokens of a block: each starts at a bit of `starts`, may begin
+// with a sign (a bit of `signs`), and ends just before a bit of `ends`, the
+// white space behind it; as many starts as ends.
+struct BlockTokens {
+    std::uint64_t starts;
+    std::uint64_t signs;
+    std::uint64_t ends;
+};
+
+// What converting a block's tokens came to: either the kernel returns
+// `scanned`, or it goes on with `scanned.made` numbers stored.
+struct BlockResult {
+    Scanned scanned;
+    bool finished;
+};
+
+// The tokens one at a time, each converted by Level::value.
+template <class Level>
+inline BlockResult convert_one_at_a_time(const char* block, BlockTokens tokens, std::int32_t* out,
+                                         std::int32_t made, std::int32_t count) {
+    do {
+        const int start = std::countr_zero(tokens.starts);
+        const int stop = std::countr_zero(tokens.ends);
+        const auto sign = static_cast<unsigned>((tokens.signs >> start) & 1);
+        const std::uint64_t magnitude = Level::value(block + stop, static_cast<unsigned>(stop - start) - sign);
+        if (!store_number(out[made++], block[start] == '-', magnitude)) return {{block + stop, made, true}, true};
+        if (made == count) return {{block + stop, made, false}, true};
+        tokens.starts &= tokens.starts - 1;
+        tokens.ends &= tokens.ends - 1;
+    } while (tokens.starts != 0);
+    return {{nullptr, made, false}, false};
+}
+
 // Level provides:
 //   static BlockMasks classify(const char* block);  // the 64 bytes at block
-//   static std::uint64_t value(const char* digits_end, unsigned digits);  // 1 to 15 digits before digits_end
+//   static BlockResult convert(const char* block, BlockTokens tokens, std::int32_t* out,
+//                              std::int32_t made, std::int32_t count);  // at least one token
 template <class Level>
 inline Scanned scan_blocks(const char* next, const char* end, std::int32_t* out, std::int32_t count) {
     std::int32_t made = 0;
@@ -62,21 +96,10 @@ inline Scanned scan_blocks(const char* next, const char* end, std::int32_t* out,
             const std::uint64_t uncommon = (token_bytes & closed & ~masks.digits & ~leading_signs) |
                                            (leading_signs & ~(masks.digits >> 1)) | (long_runs & closed);
             if (uncommon == 0) {
-                std::uint64_t token_starts = closed_starts;
-                std::uint64_t token_ends = terminators;
-                do {
-                    const int start = std::countr_zero(token_starts);
-                    const int stop = std::countr_zero(token_ends);
-                    const auto sign = static_cast<unsigned>((leading_signs >> start) & 1);
-                    const std::uint64_t magnitude =
-                        Level::value(block + stop, static_cast<unsigned>(stop - start) - sign);
-                    if (!store_number(out[made++], block[start] == '-', magnitude)) {
-                        return {block + stop, made, true};
-                    }
-                    if (made == count) return {block + stop, made, false};
-                    token_starts &= token_starts - 1;
-                    token_ends &= token_ends - 1;
-                } while (token_starts != 0);
+                const BlockResult converted =
+                    Level::convert(block, {closed_starts, leading_signs, terminators}, out, made, count);
+                if (converted.finished) return converted.scanned;
+                made = converted.scanned.made;
                 const std::uint64_t open_starts = starts & ~closed;
                 block += open_starts != 0 ? std::countr_zero(open_starts) : 64;
                 continue;

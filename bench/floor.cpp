@@ -1,0 +1,44 @@
+// The floor of the job, for the benchmark: what any reader of the numbers
+// must do at least. It reads standard input in blocks as intstats does,
+// loads every byte once (counting the separators, which tells how many
+// numbers there are) and stores one 32-bit value per number into zeroed
+// storage obtained as intstats obtains it, but converts nothing.
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+int main() {
+    std::vector<char> buffer(std::size_t{1} << 20);
+    // intstats' reads: 128 KiB from a file, 1 MiB from a pipe it enlarged.
+    std::size_t block = std::size_t{1} << 17;
+    struct stat input{};
+    if (fstat(0, &input) == 0 && S_ISFIFO(input.st_mode) && fcntl(0, F_SETPIPE_SZ, 1 << 20) >= 0) {
+        block = buffer.size();
+    }
+    ssize_t received = read(0, buffer.data(), block);
+    if (received <= 0) return 1;
+    const long long count = std::strtoll(buffer.data(), nullptr, 10);
+    if (count < 0 || count > INT32_MAX) return 1;
+    auto* storage = static_cast<std::int32_t*>(std::calloc(static_cast<std::size_t>(count) + 1, 4));
+    if (storage == nullptr) return 1;
+    madvise(reinterpret_cast<void*>((reinterpret_cast<std::uintptr_t>(storage) + 4095) & ~std::uintptr_t{4095}),
+            static_cast<std::size_t>(count) * 4 & ~std::size_t{4095}, MADV_HUGEPAGE);
+    long long stored = 0;
+    std::uint32_t checksum = 0;
+    while (received > 0) {
+        std::uint32_t separators = 0;
+        for (ssize_t i = 0; i < received; ++i) separators += static_cast<std::uint8_t>(buffer[i]) <= ' ';
+        checksum += separators;
+        for (; separators > 0 && stored < count; --separators) storage[stored++] = static_cast<std::int32_t>(checksum);
+        received = read(0, buffer.data(), block);
+    }
+    std::printf("%lld numbers, checksum %u\n", stored, checksum);
+    std::free(storage);
+    return 0;
+}

@@ -1,0 +1,72 @@
+// The scanning kernel alone, on memory, at each level this processor has:
+// random 32-bit numbers and small numbers (0 to 999), in a buffer the size
+// of one read (in the cache) and in one of 110 MB (from memory).
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "scan/scan.h"
+
+namespace {
+
+struct Input {
+    std::string buffer;  // padding, data, padding
+    std::int32_t numbers;
+};
+
+Input make_input(std::size_t bytes, bool small) {
+    std::mt19937_64 generator(20261212);
+    std::string data;
+    std::int32_t numbers = 0;
+    while (data.size() < bytes) {
+        const auto value = small ? static_cast<std::int32_t>(generator() % 1000)
+                                 : static_cast<std::int32_t>(static_cast<std::uint32_t>(generator()));
+        data += std::to_string(value);
+        data += ++numbers % 10 == 0 ? '\n' : ' ';
+    }
+    return {std::string(scan::padding_before, ' ') + data + std::string(scan::padding_after, '\0'), numbers};
+}
+
+void scan_input(benchmark::State& state, scan::Level level, bool small, std::size_t bytes) {
+    if (!scan::supported(level)) {
+        state.SkipWithError("this processor lacks the level");
+        return;
+    }
+    static std::vector<std::pair<std::pair<bool, std::size_t>, Input>> made;  // shared by the levels
+    const Input* input = nullptr;
+    for (const auto& [key, value] : made) {
+        if (key == std::pair{small, bytes}) input = &value;
+    }
+    if (input == nullptr) input = &made.emplace_back(std::pair{small, bytes}, make_input(bytes, small)).second;
+    const char* const begin = input->buffer.data() + scan::padding_before;
+    const char* const end = input->buffer.data() + input->buffer.size() - scan::padding_after;
+    std::vector<std::int32_t> out(static_cast<std::size_t>(input->numbers));
+    for (auto _ : state) {
+        const scan::Scanned scanned = scan::scan_numbers(level, begin, end, out.data(), input->numbers);
+        benchmark::DoNotOptimize(scanned);
+        if (scanned.made != input->numbers) state.SkipWithError("the kernel stopped early");
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * (end - begin));
+    state.counters["ns/number"] = benchmark::Counter(
+        static_cast<double>(input->numbers) * 1e-9, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+const bool registered = [] {
+    for (const scan::Level level : scan::all_levels) {
+        for (const bool small : {false, true}) {
+            for (const std::size_t bytes : {std::size_t{128} << 10, std::size_t{110} << 20}) {
+                const std::string name = std::string(scan::name(level)) + (small ? "/0-999" : "/int32") +
+                                         (bytes < (1 << 20) ? "/128KiB" : "/110MB");
+                benchmark::RegisterBenchmark(name.c_str(), scan_input, level, small, bytes)->MinTime(0.5);
+            }
+        }
+    }
+    return true;
+}();
+
+}  // namespace
+
+BENCHMARK_MAIN();
