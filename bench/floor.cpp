@@ -4,7 +4,6 @@
 // numbers there are) and stores one 32-bit value per number into zeroed
 // storage obtained as intstats obtains it, but converts nothing.
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -27,8 +26,6 @@ int main() {
     if (count < 0 || count > INT32_MAX) return 1;
     auto* storage = static_cast<std::int32_t*>(std::calloc(static_cast<std::size_t>(count) + 1, 4));
     if (storage == nullptr) return 1;
-    madvise(reinterpret_cast<void*>((reinterpret_cast<std::uintptr_t>(storage) + 4095) & ~std::uintptr_t{4095}),
-            static_cast<std::size_t>(count) * 4 & ~std::size_t{4095}, MADV_HUGEPAGE);
     long long stored = 0;
     std::uint32_t checksum = 0;
     while (received > 0) {
