@@ -29,16 +29,10 @@ struct BlockTokens {
     std::uint64_t ends;
 };
 
-// What converting a block's tokens came to: either the kernel returns
-// `scanned`, or it goes on with `scanned.made` numbers stored.
-struct BlockResult {
-    Scanned scanned;
-    bool finished;
-};
-
-// The tokens one at a time, each converted by Level::value.
+// The tokens one at a time, each converted by Level::value: either the
+// kernel returns what this returns, or it goes on with `made` numbers stored.
 template <class Level>
-inline BlockResult convert_one_at_a_time(const char* block, BlockTokens tokens, std::int32_t* out,
+inline TokenStep convert_tokens(const char* block, BlockTokens tokens, std::int32_t* out,
                                          std::int32_t made, std::int32_t count) {
     do {
         const int start = std::countr_zero(tokens.starts);
@@ -55,8 +49,7 @@ inline BlockResult convert_one_at_a_time(const char* block, BlockTokens tokens, 
 
 // Level provides:
 //   static BlockMasks classify(const char* block);  // the 64 bytes at block
-//   static BlockResult convert(const char* block, BlockTokens tokens, std::int32_t* out,
-//                              std::int32_t made, std::int32_t count);  // at least one token
+//   static std::uint64_t value(const char* digits_end, unsigned digits);  // 1 to 15 digits before digits_end
 template <class Level>
 inline Scanned scan_blocks(const char* next, const char* end, std::int32_t* out, std::int32_t count) {
     std::int32_t made = 0;
@@ -96,8 +89,8 @@ inline Scanned scan_blocks(const char* next, const char* end, std::int32_t* out,
             const std::uint64_t uncommon = (token_bytes & closed & ~masks.digits & ~leading_signs) |
                                            (leading_signs & ~(masks.digits >> 1)) | (long_runs & closed);
             if (uncommon == 0) {
-                const BlockResult converted =
-                    Level::convert(block, {closed_starts, leading_signs, terminators}, out, made, count);
+                const TokenStep converted =
+                    convert_tokens<Level>(block, {closed_starts, leading_signs, terminators}, out, made, count);
                 if (converted.finished) return converted.scanned;
                 made = converted.scanned.made;
                 const std::uint64_t open_starts = starts & ~closed;
