@@ -12,6 +12,7 @@ import argparse
 import fcntl
 import os
 import pty
+import re
 import resource
 import select
 import signal
@@ -20,6 +21,7 @@ import sys
 import tempfile
 import termios
 import time
+import tty
 import unittest
 
 parser = argparse.ArgumentParser(description=__doc__)
@@ -129,12 +131,12 @@ def run_with_files(stdin: bytes, arguments=(), **popen_options):
         return status, fout.read(), ferr.read()
 
 
-def read_output(fd: int, seconds: float, until: bytes | None = None) -> bytes:
-    """Reads from fd until `until` has arrived, or to the end of the output
-    when it is None, failing after `seconds`."""
+def read_output(fd: int, seconds: float, until: bytes | None = None, view=lambda raw: raw) -> bytes:
+    """Reads from fd until `until` has arrived (as `view` shows the bytes),
+    or to the end of the output when it is None, failing after `seconds`."""
     received = b""
     deadline = time.monotonic() + seconds
-    while until is None or not received.endswith(until):
+    while until is None or not view(received).endswith(until):
         remaining = deadline - time.monotonic()
         if remaining <= 0 or not select.select([fd], [], [], remaining)[0]:
             raise AssertionError(f"timed out waiting for {until or 'the end'!r}; got {received!r}")
@@ -251,16 +253,25 @@ class Pipes(unittest.TestCase):
             self.assertEqual(ferr.read(), b"")
 
 
+def console_text(raw: bytes) -> bytes:
+    """What a Windows console under Wine shows, as plain text: Wine draws
+    the screen with escape sequences (a space as a cursor step, the cursor
+    hidden and shown around each character) and ends lines with CR CR LF."""
+    text = re.sub(rb"\x1b\[(\d*)C", lambda step: b" " * int(step.group(1) or 1), raw)
+    return re.sub(rb"\x1b\[[0-9;?]*[A-Za-z]", b"", text).replace(b"\r", b"")
+
+
 class PromptsBeforeWaiting(unittest.TestCase):
     """Each answer is written only once its prompt has been read back, so a
     prompt left in a buffer makes the test time out instead of hanging."""
 
-    def converse(self, program_in: int, program_out: int, line_end: bytes) -> bytes:
-        transcript = read_output(program_out, 10, until=FIRST_PROMPT.replace(b"\n", line_end))
-        os.write(program_in, b"3\n")
-        transcript += read_output(program_out, 10, until=SECOND_PROMPT.replace(b"\n", line_end))
-        os.write(program_in, b"5 1 4\n")
-        return transcript + read_output(program_out, 10, until=b"Average: 3.33333" + line_end)
+    def converse(self, program_in: int, program_out: int, line_end: bytes, enter: bytes = b"\n",
+                 view=lambda raw: raw, seconds: float = 10) -> bytes:
+        transcript = read_output(program_out, seconds, FIRST_PROMPT.replace(b"\n", line_end), view)
+        os.write(program_in, b"3" + enter)
+        transcript += read_output(program_out, seconds, SECOND_PROMPT.replace(b"\n", line_end), view)
+        os.write(program_in, b"5 1 4" + enter)
+        return transcript + read_output(program_out, seconds, b"Average: 3.33333" + line_end, view)
 
     def test_on_pipes(self):
         process = subprocess.Popen(command(), stdin=subprocess.PIPE, stdout=subprocess.PIPE)
@@ -277,7 +288,28 @@ class PromptsBeforeWaiting(unittest.TestCase):
             process.stdout.close()
         self.assertEqual(transcript, for_platform(dialogue(1, 5, 10, 3.33333)))
 
-    @unittest.skipIf(WINDOWS, "the terminal is tested on the native build")
+    @unittest.skipUnless(WINDOWS, "a Windows console")
+    def test_on_a_console(self):
+        # Wine gives a Windows program on a pseudo-terminal a console of its
+        # own, which echoes what is typed; Enter sends a carriage return. The
+        # terminal is put in the raw mode Wine sets, so that no answer meets
+        # the terminal's own line editing before Wine has switched it.
+        controller, terminal = os.openpty()
+        tty.setraw(terminal)
+        process = subprocess.Popen(command(), stdin=terminal, stdout=terminal, stderr=terminal)
+        os.close(terminal)
+        try:
+            transcript = self.converse(controller, controller, b"\n", enter=b"\r", view=console_text,
+                                       seconds=60)
+            self.assertEqual(process.wait(timeout=30), 0)
+        finally:
+            process.kill()
+            process.wait()
+            os.close(controller)
+        typed = FIRST_PROMPT + b"3\n" + SECOND_PROMPT + b"5 1 4\n"
+        self.assertEqual(console_text(transcript), typed + report_lines(1, 5, 10, 3.33333))
+
+    @unittest.skipIf(WINDOWS, "the Windows console has a test of its own")
     def test_on_a_terminal(self):
         controller, terminal = os.openpty()
         attributes = termios.tcgetattr(terminal)
