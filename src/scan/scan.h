@@ -15,8 +15,8 @@ namespace scan {
 // `padding_before` bytes before the data and `padding_after` bytes after it
 // must be readable, and the bytes after it must be NUL, which is neither
 // white space nor a digit: no token appears to end past the data.
-inline constexpr std::size_t padding_before = 64;
-inline constexpr std::size_t padding_after = 128;
+inline constexpr std::size_t padding_before = 16;
+inline constexpr std::size_t padding_after = 64;
 
 // Instruction-set levels, slowest first. `portable` is plain C++ and runs
 // everywhere; `baseline` is SSE2, which every x86-64 processor has; the

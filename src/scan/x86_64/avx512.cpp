@@ -28,12 +28,11 @@
 namespace scan {
 namespace {
 
-// Byte i of a 16-byte lane, i - 16, the token of each lane of a group of
+// For byte i of a 16-byte lane, i - 16; the token of each lane of a group of
 // eight (lane L takes the group's token 2L, or 2L + 1), and the positions of
 // the current block in a window that begins with the previous one.
 constexpr auto lane_bytes = [] {
     struct Patterns {
-        alignas(64) std::int8_t position[64];
         alignas(64) std::int8_t position_minus_16[64];
         alignas(64) std::int8_t even_token[64];
         alignas(64) std::int8_t odd_token[64];
@@ -41,7 +40,6 @@ constexpr auto lane_bytes = [] {
         alignas(64) std::int8_t previous_lane[64];
     } patterns{};
     for (int i = 0; i < 64; ++i) {
-        patterns.position[i] = static_cast<std::int8_t>(i % 16);
         patterns.position_minus_16[i] = static_cast<std::int8_t>(i % 16 - 16);
         patterns.even_token[i] = static_cast<std::int8_t>(2 * (i / 16));
         patterns.odd_token[i] = static_cast<std::int8_t>(2 * (i / 16) + 1);
