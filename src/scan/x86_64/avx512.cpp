@@ -24,6 +24,7 @@
 
 #include "../levels.h"
 #include "../token_loop.h"
+#include "block_loop.h"
 
 namespace scan {
 namespace {
@@ -91,6 +92,7 @@ Scanned scan_avx512(const char* next, const char* end, std::int32_t* out, std::i
     const char* open_start = nullptr;  // a token that began before the block and goes on into it
     __m512i previous_digits = _mm512_setzero_si512();
     while (block < end) {
+        _mm_prefetch(block + prefetch_distance, _MM_HINT_T0);
         const __m512i bytes = load64(block);
         const std::uint64_t white =
             _mm512_cmpeq_epi8_mask(bytes, bytes_of(' ')) |

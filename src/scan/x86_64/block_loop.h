@@ -5,6 +5,8 @@
 // instruction set.
 #pragma once
 
+#include <xmmintrin.h>
+
 #include <bit>
 #include <cstdint>
 
@@ -50,12 +52,19 @@ inline TokenStep convert_tokens(const char* block, BlockTokens tokens, std::int3
 // Level provides:
 //   static BlockMasks classify(const char* block);  // the 64 bytes at block
 //   static std::uint64_t value(const char* digits_end, unsigned digits);  // 1 to 15 digits before digits_end
+// How far ahead of the block in hand to ask for the input. The buffer of a
+// read is mostly in the cache already; from memory, 4 KiB ahead took the
+// AVX-512 level on 110 MB of numbers from 1.2 to 4.2 GB/s, and 1 KiB and
+// 8 KiB did less (the benchmark's kernel figures, on an Intel Xeon).
+inline constexpr int prefetch_distance = 4096;
+
 template <class Level>
 inline Scanned scan_blocks(const char* next, const char* end, std::int32_t* out, std::int32_t count) {
     std::int32_t made = 0;
     if (count <= 0) return {next, 0, false};
     const char* block = next;
     while (block < end) {
+        _mm_prefetch(block + prefetch_distance, _MM_HINT_T0);
         const BlockMasks masks = Level::classify(block);
         const std::uint64_t token_bytes = ~masks.white;
         // A token starts after white space, or at the block's first byte,
