@@ -76,18 +76,20 @@ def main():
                   + " | ".join(f"{r:.1f}x" for r in ratios) + " |")
 
         data = os.path.join(folder, "sweep.dat")
+        sys.stdout.flush()
         with open(data, "w") as out:
             for count, medians in rows:
                 out.write(f"{count} " + " ".join(f"{m:.6f}" for m in medians) + "\n")
         plots = ", ".join(f"'{data}' using 1:{i + 2} with linespoints lw 2 pt 7 title '{name}'"
                           for i, name in enumerate(names))
         script = f"""
-set terminal svg size 720,480 dynamic enhanced font 'sans,13' background '#ffffff'
+set terminal svg size 720,480 dynamic noenhanced font 'sans,13' background '#ffffff'
 set output '{options.svg}'
-set title 'intstats: seconds against count (random 32-bit numbers, median of runs)'
+set title 'seconds against count: random 32-bit numbers, median of runs'
 set logscale xy
-set format x '10^{{%L}}'
-set format y '10^{{%L}}'
+set autoscale xfix
+set format x '%.0s%c'
+set format y '%g'
 set xlabel 'numbers'
 set ylabel 'seconds'
 set key top left
