@@ -12,13 +12,14 @@ a count of 2147483647 with no numbers behind it.
 
 import argparse
 import os
-import platform
 import shutil
 import statistics
 import subprocess
 import sys
 import tempfile
 import time
+
+import machine
 
 
 def run(command, input_path, through_pipe):
@@ -41,27 +42,6 @@ def run(command, input_path, through_pipe):
             sys.exit(f"{command[0]} failed with status {os.waitstatus_to_exitcode(status)}")
         stdout.seek(0)
         return seconds, usage.ru_maxrss, stdout.read(), usage.ru_utime, usage.ru_stime
-
-
-def cpu_name():
-    try:
-        with open("/proc/cpuinfo") as cpuinfo:
-            for line in cpuinfo:
-                if line.startswith("model name"):
-                    return line.split(":", 1)[1].strip()
-    except OSError:
-        pass
-    return platform.processor() or "unknown processor"
-
-
-def cpu_levels():
-    try:
-        with open("/proc/cpuinfo") as cpuinfo:
-            flags = next(line for line in cpuinfo if line.startswith("flags")).split()
-    except (OSError, StopIteration):
-        return "unknown"
-    wanted = ["avx2", "avx512bw", "avx512vbmi", "avx512_vbmi2"]
-    return " ".join(flag for flag in wanted if flag in flags) or "none of AVX2 and AVX-512"
 
 
 def measure(programs, rounds, through_pipe):
@@ -121,8 +101,7 @@ def main():
         megabytes = os.path.getsize(numbers) / 1e6
         print(f"{options.count} random 32-bit numbers, ten to a line: {megabytes:.1f} MB; "
               f"{options.rounds} alternating rounds")
-        print(f"machine: {cpu_name()} ({cpu_levels()}), {os.cpu_count()} cores, "
-              f"{platform.system()} {platform.release()}")
+        print(f"machine: {machine.describe()}")
         for through_pipe in (False, True):
             runs = measure(programs, options.rounds, through_pipe)
             ours = runs["intstats"][-1][2]

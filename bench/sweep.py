@@ -8,13 +8,14 @@ gnuplot."""
 
 import argparse
 import os
-import platform
 import shutil
 import statistics
 import subprocess
 import sys
 import tempfile
 import time
+
+import machine
 
 
 def seconds_of(command, path):
@@ -66,7 +67,7 @@ def main():
                   file=sys.stderr)
             count *= 10
 
-        print(f"machine: {cpu_name()}, {os.cpu_count()} cores; median seconds")
+        print(f"machine: {machine.describe()}; median seconds")
         print()
         print("| count | " + " | ".join(names) + " | " + " | ".join(f"{n} / intstats" for n in names[1:]) + " |")
         print("|---" * (2 * len(names)) + "|")
@@ -98,17 +99,6 @@ plot {plots}
 """
         subprocess.run([gnuplot], input=script.encode(), check=True)
         print(f"\nplot written to {options.svg}")
-
-
-def cpu_name():
-    try:
-        with open("/proc/cpuinfo") as cpuinfo:
-            for line in cpuinfo:
-                if line.startswith("model name"):
-                    return line.split(":", 1)[1].strip()
-    except OSError:
-        pass
-    return platform.processor() or "unknown processor"
 
 
 if __name__ == "__main__":
