@@ -220,21 +220,22 @@ class Pipes(unittest.TestCase):
     def test_a_pipe_is_enlarged_and_gives_the_results_of_a_file(self):
         stdin = self.numbers(300000)  # a few megabytes: many reads of the pipe
         _, from_file, _ = run_with_files(stdin)
+        with open("/proc/sys/fs/pipe-max-size") as limit:
+            enlarged = min(1 << 20, int(limit.read()))
         read_end, write_end = os.pipe()
         with tempfile.TemporaryFile() as fout:
             process = subprocess.Popen(command(), stdin=read_end, stdout=fout)
             os.close(read_end)
             with open(write_end, "wb") as pipe:
-                pipe.write(stdin[:10])
-                pipe.flush()
-                time.sleep(0.2)  # the program has made its first read by now
-                pipe_size = fcntl.fcntl(write_end, fcntl.F_GETPIPE_SZ)
-                pipe.write(stdin[10:])
+                # The program enlarges the pipe as it starts, before it reads.
+                deadline = time.monotonic() + TIMEOUT
+                while fcntl.fcntl(write_end, fcntl.F_GETPIPE_SZ) != enlarged and time.monotonic() < deadline:
+                    time.sleep(0.01)
+                self.assertEqual(fcntl.fcntl(write_end, fcntl.F_GETPIPE_SZ), enlarged)
+                pipe.write(stdin)
             self.assertEqual(process.wait(timeout=TIMEOUT), 0)
             fout.seek(0)
             self.assertEqual(fout.read(), from_file)
-        with open("/proc/sys/fs/pipe-max-size") as limit:
-            self.assertEqual(pipe_size, min(1 << 20, int(limit.read())))
 
     def test_non_blocking_input_is_waited_for(self):
         read_end, write_end = os.pipe()
