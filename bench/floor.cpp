@@ -2,11 +2,13 @@
 // must do at least. It reads standard input in blocks as intstats does,
 // loads every byte once (counting the separators, which tells how many
 // numbers there are) and stores one 32-bit value per number into zeroed
-// storage obtained as intstats obtains it, but converts nothing.
+// storage obtained and faulted in as intstats does, but converts nothing.
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -27,11 +29,18 @@ int main() {
     auto* storage = static_cast<std::int32_t*>(std::calloc(static_cast<std::size_t>(count) + 1, 4));
     if (storage == nullptr) return 1;
     long long stored = 0;
+    long long faulted_in = 0;  // storage is faulted in 1 MiB at a time, as intstats does
     std::uint32_t checksum = 0;
     while (received > 0) {
         std::uint32_t separators = 0;
         for (ssize_t i = 0; i < received; ++i) separators += static_cast<std::uint8_t>(buffer[i]) <= ' ';
         checksum += separators;
+        while (faulted_in < std::min<long long>(stored + separators, count)) {
+            const auto first = (reinterpret_cast<std::uintptr_t>(storage + faulted_in) + 4095) & ~std::uintptr_t{4095};
+            faulted_in = std::min<long long>(faulted_in + (1 << 18), count);
+            const auto last = reinterpret_cast<std::uintptr_t>(storage + faulted_in) & ~std::uintptr_t{4095};
+            if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_POPULATE_WRITE);
+        }
         for (; separators > 0 && stored < count; --separators) storage[stored++] = static_cast<std::int32_t>(checksum);
         received = read(0, buffer.data(), block);
     }
