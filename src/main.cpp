@@ -12,6 +12,7 @@
 
 #ifdef __linux__
 #include <sys/mman.h>
+#include <unistd.h>
 #endif
 
 #include "integer_reader.h"
@@ -61,7 +62,7 @@ void fault_in(std::int32_t* first, std::int32_t count) {
     // Only advice: a kernel without it refuses, and its errno must not stand
     // in for that of a failed write.
     const int saved_errno = errno;
-    constexpr std::uintptr_t page = 4096;
+    const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
     const auto begin = reinterpret_cast<std::uintptr_t>(first);
     const std::uintptr_t first_page = (begin + page - 1) & ~(page - 1);
     const std::uintptr_t end_page = (begin + static_cast<std::size_t>(count) * sizeof(std::int32_t)) & ~(page - 1);
