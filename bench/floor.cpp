@@ -18,7 +18,7 @@ int main() {
     std::vector<char> buffer(std::size_t{1} << 20);
     // intstats' reads: 128 KiB from a file, 1 MiB from a pipe it enlarged.
     std::size_t block = std::size_t{1} << 17;
-    struct stat input{};
+    struct stat input {};
     if (fstat(0, &input) == 0 && S_ISFIFO(input.st_mode) && fcntl(0, F_SETPIPE_SZ, 1 << 20) >= 0) {
         block = buffer.size();
     }
@@ -36,12 +36,14 @@ int main() {
         for (ssize_t i = 0; i < received; ++i) separators += static_cast<std::uint8_t>(buffer[i]) <= ' ';
         checksum += separators;
         while (faulted_in < std::min<long long>(stored + separators, count)) {
-            const auto first = (reinterpret_cast<std::uintptr_t>(storage + faulted_in) + 4095) & ~std::uintptr_t{4095};
+            const auto first =
+                (reinterpret_cast<std::uintptr_t>(storage + faulted_in) + 4095) & ~std::uintptr_t{4095};
             faulted_in = std::min<long long>(faulted_in + (1 << 18), count);
             const auto last = reinterpret_cast<std::uintptr_t>(storage + faulted_in) & ~std::uintptr_t{4095};
             if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_POPULATE_WRITE);
         }
-        for (; separators > 0 && stored < count; --separators) storage[stored++] = static_cast<std::int32_t>(checksum);
+        for (; separators > 0 && stored < count; --separators)
+            storage[stored++] = static_cast<std::int32_t>(checksum);
         received = read(0, buffer.data(), block);
     }
     std::printf("%lld numbers, checksum %u\n", stored, checksum);

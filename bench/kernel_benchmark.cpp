@@ -40,7 +40,8 @@ void scan_input(benchmark::State& state, scan::Level level, bool small, std::siz
     for (const auto& [key, value] : made) {
         if (key == std::pair{small, bytes}) input = &value;
     }
-    if (input == nullptr) input = &made.emplace_back(std::pair{small, bytes}, make_input(bytes, small)).second;
+    if (input == nullptr)
+        input = &made.emplace_back(std::pair{small, bytes}, make_input(bytes, small)).second;
     const char* const begin = input->buffer.data() + scan::padding_before;
     const char* const end = input->buffer.data() + input->buffer.size() - scan::padding_after;
     std::vector<std::int32_t> out(static_cast<std::size_t>(input->numbers));
@@ -50,8 +51,9 @@ void scan_input(benchmark::State& state, scan::Level level, bool small, std::siz
         if (scanned.made != input->numbers) state.SkipWithError("the kernel stopped early");
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * (end - begin));
-    state.counters["ns/number"] = benchmark::Counter(
-        static_cast<double>(input->numbers) * 1e-9, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["ns/number"] =
+        benchmark::Counter(static_cast<double>(input->numbers) * 1e-9,
+                           benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 const bool registered = [] {

@@ -53,7 +53,7 @@ std::size_t largest_pipe_allowed() {
 // the pipe keeps its size.
 std::size_t enlarge_pipe([[maybe_unused]] int fd, [[maybe_unused]] std::size_t wanted) {
 #ifdef F_SETPIPE_SZ
-    struct stat status{};
+    struct stat status {};
     if (fstat(fd, &status) != 0 || !S_ISFIFO(status.st_mode)) return 0;
     const int saved_errno = errno;
     if (wanted == 0) wanted = std::min(IntegerReader::preferred_pipe_size, largest_pipe_allowed());

@@ -1,5 +1,7 @@
 // The scanning kernel on memory, every level against a reference built on
 // std::istringstream: token shapes, limits, block edges, stray bytes.
+#include "scan/scan.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,7 +14,6 @@
 
 #include "levels.h"
 #include "reader_reference.h"
-#include "scan/scan.h"
 
 namespace {
 
@@ -71,7 +72,8 @@ Outcome kernel_scan(scan::Level level, std::string_view data, std::int32_t count
     buffer.append(scan::padding_after, '\0');
     const char* const begin = buffer.data() + scan::padding_before;
     // No more numbers than every other byte, and one more that must stay untouched.
-    const std::size_t room = std::min<std::size_t>(static_cast<std::size_t>(std::max(count, 0)), data.size() / 2 + 1);
+    const std::size_t room =
+        std::min<std::size_t>(static_cast<std::size_t>(std::max(count, 0)), data.size() / 2 + 1);
     std::vector<std::int32_t> out(room + 1, 0x5EED);
     const scan::Scanned scanned = scan::scan_numbers(level, begin, begin + data.size(), out.data(), count);
     if (out[static_cast<std::size_t>(scanned.made)] != 0x5EED) return {0, {}, true};  // wrote past the count
@@ -121,9 +123,9 @@ TEST_P(KernelAtLevel, AgreesOnEveryTokenShapeAtEveryOffset) {
 
 // Values at and around both limits, and the largest common magnitudes.
 TEST_P(KernelAtLevel, AgreesAtTheLimits) {
-    const std::vector<std::string> values{"2147483646", "2147483647", "2147483648", "2147483649",
-                                          "4294967295", "4294967296", "999999999999999", "100000000000000",
-                                          "000000002147483648", "00000000000000"};
+    const std::vector<std::string> values{
+        "2147483646", "2147483647",      "2147483648",      "2147483649",         "4294967295",
+        "4294967296", "999999999999999", "100000000000000", "000000002147483648", "00000000000000"};
     for (const std::string& value : values) {
         for (const std::string_view sign : {"", "+", "-"}) {
             for (std::size_t offset = 0; offset <= 70; ++offset) {

@@ -6,19 +6,25 @@ namespace scan {
 
 std::string_view name(Level level) {
     switch (level) {
-        case Level::portable: return "portable";
-        case Level::baseline: return "baseline";
-        case Level::avx2: return "avx2";
-        case Level::avx512: return "avx512";
+        case Level::portable:
+            return "portable";
+        case Level::baseline:
+            return "baseline";
+        case Level::avx2:
+            return "avx2";
+        case Level::avx512:
+            return "avx512";
     }
     return "unknown";
 }
 
 bool supported(Level level) {
     switch (level) {
-        case Level::portable: return true;
+        case Level::portable:
+            return true;
 #ifdef INTSTATS_X86_64_LEVELS
-        case Level::baseline: return true;
+        case Level::baseline:
+            return true;
         case Level::avx2:
             // The AVX2 unit is also built for BMI1 and BMI2, which every
             // processor with AVX2 has so far; asked anyway.
@@ -31,7 +37,8 @@ bool supported(Level level) {
                    __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl") &&
                    __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("avx512vbmi2");
 #endif
-        default: return false;
+        default:
+            return false;
     }
 }
 
@@ -49,11 +56,15 @@ Level best_level() {
 Scanned scan_numbers(Level level, const char* next, const char* end, std::int32_t* out, std::int32_t count) {
     switch (level) {
 #ifdef INTSTATS_X86_64_LEVELS
-        case Level::baseline: return scan_baseline(next, end, out, count);
-        case Level::avx2: return scan_avx2(next, end, out, count);
-        case Level::avx512: return scan_avx512(next, end, out, count);
+        case Level::baseline:
+            return scan_baseline(next, end, out, count);
+        case Level::avx2:
+            return scan_avx2(next, end, out, count);
+        case Level::avx512:
+            return scan_avx512(next, end, out, count);
 #endif
-        default: return scan_portable(next, end, out, count);
+        default:
+            return scan_portable(next, end, out, count);
     }
 }
 

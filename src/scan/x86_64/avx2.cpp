@@ -24,7 +24,8 @@ struct Avx2 {
         const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(block));
         const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(block + 32));
         auto white = [](__m256i bytes) {
-            return _mm256_or_si256(_mm256_cmpeq_epi8(bytes, _mm256_set1_epi8(' ')), in_range(bytes, '\t', '\r' - '\t'));
+            return _mm256_or_si256(_mm256_cmpeq_epi8(bytes, _mm256_set1_epi8(' ')),
+                                   in_range(bytes, '\t', '\r' - '\t'));
         };
         auto signs = [](__m256i bytes) {
             return _mm256_or_si256(_mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('-')),
@@ -36,8 +37,9 @@ struct Avx2 {
 
     // Pairs by one byte multiply-add.
     static std::uint64_t value(const char* digits_end, unsigned digits) {
-        return value_of_pairs(_mm_maddubs_epi16(right_aligned_digits(digits_end, digits),
-                                                _mm_setr_epi8(10, 1, 10, 1, 10, 1, 10, 1, 10, 1, 10, 1, 10, 1, 10, 1)));
+        return value_of_pairs(
+            _mm_maddubs_epi16(right_aligned_digits(digits_end, digits),
+                              _mm_setr_epi8(10, 1, 10, 1, 10, 1, 10, 1, 10, 1, 10, 1, 10, 1, 10, 1)));
     }
 };
 

@@ -61,7 +61,7 @@ struct BlockNumbers {
     __m512i current_digits;
     __m512i starts;
     __m512i ends;
-    __m512i before_digits;  // the byte before the first digit: white space or a sign, so 0
+    __m512i before_digits;          // the byte before the first digit: white space or a sign, so 0
     std::uint64_t signed_tokens;    // bit k: token k has a sign
     std::uint64_t negative_tokens;  // bit k: token k is negative
 };
@@ -76,7 +76,7 @@ __m512i quads_of(const BlockNumbers& numbers, const std::int8_t* token_of_lane, 
                                           _mm512_permutexvar_epi8(token, numbers.before_digits));
     const __m512i digits = _mm512_permutex2var_epi8(numbers.previous_digits, index, numbers.current_digits);
     const __m512i pairs = _mm512_maddubs_epi16(digits, _mm512_set1_epi16(0x010A));  // 10, 1
-    return _mm512_madd_epi16(pairs, _mm512_set1_epi32(0x00010064));                  // 100, 1
+    return _mm512_madd_epi16(pairs, _mm512_set1_epi32(0x00010064));                 // 100, 1
 }
 
 }  // namespace
@@ -97,7 +97,8 @@ Scanned scan_avx512(const char* next, const char* end, std::int32_t* out, std::i
         const std::uint64_t white =
             _mm512_cmpeq_epi8_mask(bytes, bytes_of(' ')) |
             _mm512_cmple_epu8_mask(_mm512_sub_epi8(bytes, bytes_of('\t')), bytes_of('\r' - '\t'));
-        const std::uint64_t digits = _mm512_cmple_epu8_mask(_mm512_sub_epi8(bytes, bytes_of('0')), bytes_of(9));
+        const std::uint64_t digits =
+            _mm512_cmple_epu8_mask(_mm512_sub_epi8(bytes, bytes_of('0')), bytes_of(9));
         const std::uint64_t minus_signs = _mm512_cmpeq_epi8_mask(bytes, bytes_of('-'));
         const std::uint64_t signs = minus_signs | _mm512_cmpeq_epi8_mask(bytes, bytes_of('+'));
         const std::uint64_t token_bytes = ~white;
@@ -124,38 +125,46 @@ Scanned scan_avx512(const char* next, const char* end, std::int32_t* out, std::i
                 numbers.starts = _mm512_mask_set1_epi8(
                     _mm512_permutexvar_epi8(load64(lane_bytes.previous_lane), numbers.starts), 1,
                     static_cast<char>(64 - (block - open_start)));
-                numbers.signed_tokens = (numbers.signed_tokens << 1) | (*open_start == '-' || *open_start == '+');
+                numbers.signed_tokens =
+                    (numbers.signed_tokens << 1) | (*open_start == '-' || *open_start == '+');
                 numbers.negative_tokens = (numbers.negative_tokens << 1) | (*open_start == '-');
             }
-            numbers.before_digits = _mm512_mask_add_epi8(_mm512_sub_epi8(numbers.starts, bytes_of(1)),
-                                                         numbers.signed_tokens, numbers.starts, _mm512_setzero_si512());
+            numbers.before_digits =
+                _mm512_mask_add_epi8(_mm512_sub_epi8(numbers.starts, bytes_of(1)), numbers.signed_tokens,
+                                     numbers.starts, _mm512_setzero_si512());
             const __m512i digit_counts =
                 _mm512_sub_epi8(_mm512_sub_epi8(numbers.ends, numbers.before_digits), bytes_of(1));
-            const std::uint64_t tokens = present == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << present) - 1;
+            const std::uint64_t tokens =
+                present == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << present) - 1;
             // 1 to 15 digits: one less is at most 14, and no digit wraps to 255.
             uncommon = (_mm512_cmpgt_epu8_mask(_mm512_sub_epi8(digit_counts, bytes_of(1)),
                                                bytes_of(max_common_digits - 1)) &
                         tokens) != 0;
             if (!uncommon) {
-                const int wanted = static_cast<int>(std::min<std::int64_t>(present, std::int64_t{count} - made));
+                const int wanted =
+                    static_cast<int>(std::min<std::int64_t>(present, std::int64_t{count} - made));
                 for (int first = 0; first < wanted; first += 8) {
                     // Lane L of the even and odd halves, packed, holds tokens
                     // 2L and 2L + 1 of the group: the results come out in order.
-                    const __m512i quads = _mm512_packus_epi32(
-                        quads_of(numbers, lane_bytes.even_token, first), quads_of(numbers, lane_bytes.odd_token, first));
-                    const __m512i octets = _mm512_madd_epi16(quads, _mm512_set1_epi32(0x00012710));  // 10000, 1
-                    const __m512i magnitudes = _mm512_add_epi64(
-                        _mm512_mul_epu32(octets, _mm512_set1_epi64(100000000)), _mm512_srli_epi64(octets, 32));
+                    const __m512i quads = _mm512_packus_epi32(quads_of(numbers, lane_bytes.even_token, first),
+                                                              quads_of(numbers, lane_bytes.odd_token, first));
+                    const __m512i octets =
+                        _mm512_madd_epi16(quads, _mm512_set1_epi32(0x00012710));  // 10000, 1
+                    const __m512i magnitudes =
+                        _mm512_add_epi64(_mm512_mul_epu32(octets, _mm512_set1_epi64(100000000)),
+                                         _mm512_srli_epi64(octets, 32));
                     const auto valid = static_cast<__mmask8>((1U << std::min(8, wanted - first)) - 1);
                     const auto negative = static_cast<__mmask8>(numbers.negative_tokens >> first);
                     const __m512i largest = _mm512_set1_epi64(2147483647);
-                    const __m512i limits = _mm512_mask_add_epi64(largest, negative, largest, _mm512_set1_epi64(1));
+                    const __m512i limits =
+                        _mm512_mask_add_epi64(largest, negative, largest, _mm512_set1_epi64(1));
                     if (_mm512_mask_cmpgt_epu64_mask(valid, magnitudes, limits) != 0) [[unlikely]] {
                         // A number out of range: token by token from this
                         // group on, which stores the limit and stops there.
                         alignas(64) std::uint8_t start_of[64];
                         _mm512_store_si512(start_of, numbers.starts);
-                        return scan_tokens(block - 64 + start_of[first], block + 64, end, out, count, made + first)
+                        return scan_tokens(block - 64 + start_of[first], block + 64, end, out, count,
+                                           made + first)
                             .scanned;
                     }
                     const __m512i values =
@@ -188,7 +197,8 @@ Scanned scan_avx512(const char* next, const char* end, std::int32_t* out, std::i
         } else {
             // The token that reaches the block's end began at its last start,
             // or before the block if no start follows the last end.
-            const std::uint64_t after_ends = ends == 0 ? ~std::uint64_t{0} : ~((std::uint64_t{2} << (63 - std::countl_zero(ends))) - 1);
+            const std::uint64_t after_ends =
+                ends == 0 ? ~std::uint64_t{0} : ~((std::uint64_t{2} << (63 - std::countl_zero(ends))) - 1);
             const std::uint64_t open = starts & after_ends;
             if (open != 0) open_start = block + (63 - std::countl_zero(open));
         }

@@ -26,8 +26,10 @@ struct Baseline {
         BlockMasks masks{0, 0, 0};
         for (int quarter = 0; quarter < 4; ++quarter) {
             const __m128i bytes = load16(block + 16 * quarter);
-            const __m128i white = _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(' ')), in_range(bytes, '\t', '\r' - '\t'));
-            const __m128i signs = _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('-')), _mm_cmpeq_epi8(bytes, _mm_set1_epi8('+')));
+            const __m128i white =
+                _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(' ')), in_range(bytes, '\t', '\r' - '\t'));
+            const __m128i signs = _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('-')),
+                                               _mm_cmpeq_epi8(bytes, _mm_set1_epi8('+')));
             masks.white |= bits_of(white, quarter);
             masks.digits |= bits_of(in_range(bytes, '0', 9), quarter);
             masks.signs |= bits_of(signs, quarter);

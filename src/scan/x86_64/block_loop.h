@@ -1,8 +1,9 @@
-// The block loop the x86-64 levels share: 64 bytes are classified at once,
-// and when every token that ends in them is common, all of those tokens are
-// converted without further checks, independently of each other. A level
-// supplies the classification and the digit conversion in its own
-// instruction set.
+// The block loop of the baseline and AVX2 levels: 64 bytes are classified
+// at once, and when every token that ends in them is common, all of those
+// tokens are converted without further checks, independently of each
+// other. A level supplies the classification and the digit conversion in
+// its own instruction set. (The AVX-512 level has a loop of its own and
+// shares only the prefetch distance.)
 #pragma once
 
 #include <xmmintrin.h>
@@ -34,14 +35,16 @@ struct BlockTokens {
 // The tokens one at a time, each converted by Level::value: either the
 // kernel returns what this returns, or it goes on with `made` numbers stored.
 template <class Level>
-inline TokenStep convert_tokens(const char* block, BlockTokens tokens, std::int32_t* out,
-                                         std::int32_t made, std::int32_t count) {
+inline TokenStep convert_tokens(const char* block, BlockTokens tokens, std::int32_t* out, std::int32_t made,
+                                std::int32_t count) {
     do {
         const int start = std::countr_zero(tokens.starts);
         const int stop = std::countr_zero(tokens.ends);
         const auto sign = static_cast<unsigned>((tokens.signs >> start) & 1);
-        const std::uint64_t magnitude = Level::value(block + stop, static_cast<unsigned>(stop - start) - sign);
-        if (!store_number(out[made++], block[start] == '-', magnitude)) return {{block + stop, made, true}, true};
+        const std::uint64_t magnitude =
+            Level::value(block + stop, static_cast<unsigned>(stop - start) - sign);
+        if (!store_number(out[made++], block[start] == '-', magnitude))
+            return {{block + stop, made, true}, true};
         if (made == count) return {{block + stop, made, false}, true};
         tokens.starts &= tokens.starts - 1;
         tokens.ends &= tokens.ends - 1;
@@ -98,8 +101,8 @@ inline Scanned scan_blocks(const char* next, const char* end, std::int32_t* out,
             const std::uint64_t uncommon = (token_bytes & closed & ~masks.digits & ~leading_signs) |
                                            (leading_signs & ~(masks.digits >> 1)) | (long_runs & closed);
             if (uncommon == 0) {
-                const TokenStep converted =
-                    convert_tokens<Level>(block, {closed_starts, leading_signs, terminators}, out, made, count);
+                const TokenStep converted = convert_tokens<Level>(
+                    block, {closed_starts, leading_signs, terminators}, out, made, count);
                 if (converted.finished) return converted.scanned;
                 made = converted.scanned.made;
                 const std::uint64_t open_starts = starts & ~closed;
