@@ -134,8 +134,8 @@ Scanned scan_avx512(const char* next, const char* end, std::int32_t* out, std::i
                                      numbers.starts, _mm512_setzero_si512());
             const __m512i digit_counts =
                 _mm512_sub_epi8(_mm512_sub_epi8(numbers.ends, numbers.before_digits), bytes_of(1));
-            const std::uint64_t tokens =
-                present == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << present) - 1;
+            // At most 32 tokens end in 64 bytes, each after a byte of its own.
+            const std::uint64_t tokens = (std::uint64_t{1} << present) - 1;
             // 1 to 15 digits: one less is at most 14, and no digit wraps to 255.
             uncommon = (_mm512_cmpgt_epu8_mask(_mm512_sub_epi8(digit_counts, bytes_of(1)),
                                                bytes_of(max_common_digits - 1)) &
