@@ -4,7 +4,6 @@
 // numbers there are) and stores one 32-bit value per number into zeroed
 // storage obtained and faulted in as intstats does, but converts nothing.
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,6 +12,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
+
+#include "storage.h"
 
 int main() {
     std::vector<char> buffer(std::size_t{1} << 20);
@@ -26,27 +27,26 @@ int main() {
     if (received <= 0) return 1;
     const long long count = std::strtoll(buffer.data(), nullptr, 10);
     if (count < 0 || count > INT32_MAX) return 1;
-    auto* storage = static_cast<std::int32_t*>(std::calloc(static_cast<std::size_t>(count) + 1, 4));
-    if (storage == nullptr) return 1;
+    const NumberStorage numbers = obtain_storage(static_cast<std::int32_t>(count));
+    if (!numbers) return 1;
+    std::int32_t* const storage = numbers.get();
     long long stored = 0;
-    long long faulted_in = 0;  // storage is faulted in 1 MiB at a time, as intstats does
+    long long faulted_in = 0;  // storage is faulted in a stretch at a time, as intstats does
     std::uint32_t checksum = 0;
     while (received > 0) {
         std::uint32_t separators = 0;
         for (ssize_t i = 0; i < received; ++i) separators += static_cast<std::uint8_t>(buffer[i]) <= ' ';
         checksum += separators;
         while (faulted_in < std::min<long long>(stored + separators, count)) {
-            const auto first =
-                (reinterpret_cast<std::uintptr_t>(storage + faulted_in) + 4095) & ~std::uintptr_t{4095};
-            faulted_in = std::min<long long>(faulted_in + (1 << 18), count);
-            const auto last = reinterpret_cast<std::uintptr_t>(storage + faulted_in) & ~std::uintptr_t{4095};
-            if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_POPULATE_WRITE);
+            const auto stretch =
+                static_cast<std::int32_t>(std::min<long long>(numbers_a_stretch, count - faulted_in));
+            fault_in(storage + faulted_in, stretch);
+            faulted_in += stretch;
         }
         for (; separators > 0 && stored < count; --separators)
             storage[stored++] = static_cast<std::int32_t>(checksum);
         received = read(0, buffer.data(), block);
     }
     std::printf("%lld numbers, checksum %u\n", stored, checksum);
-    std::free(storage);
     return 0;
 }

@@ -6,10 +6,11 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <iosfwd>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 
+#include "output.h"
 #include "scan/scan.h"
 
 class IntegerReader {
@@ -32,7 +33,7 @@ public:
     struct Options {
         // Output to flush before each read of the descriptor, so that a prompt
         // is visible before the program waits for its answer.
-        std::ostream* tied = nullptr;
+        Output* tied = nullptr;
         // The size of each read; 0 takes the pipe's size for a pipe and
         // default_buffer_size for anything else.
         std::size_t buffer_size = 0;
@@ -82,12 +83,16 @@ private:
     void extract_anywhere(std::int32_t& value);
     bool refill();
 
+    struct FreeBuffer {
+        void operator()(char* buffer) const { std::free(buffer); }
+    };
+
     int fd_;
-    std::ostream* tied_;
+    Output* tied_;
     bool substitute_ends_input_;
     scan::Level level_;
     std::size_t buffer_size_;
-    std::unique_ptr<char[]> buffer_;
+    std::unique_ptr<char[], FreeBuffer> buffer_;  // padding, data, padding
     const char* next_;
     const char* end_;         // the end of what extractions may consume
     const char* filled_end_;  // the end of what was read: past end_ after a 0x1A

@@ -1,10 +1,11 @@
 #include "reports.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstddef>
-#include <iostream>
 #include <limits>
+
+#include "output.h"
+#include "processor.h"
 
 namespace {
 
@@ -22,17 +23,10 @@ Extent extent_of(std::int32_t count, std::int32_t stored) {
     return {static_cast<std::size_t>(in_memory), in_memory < length};
 }
 
-#if defined(__x86_64__) && defined(__linux__) && defined(__GNUC__)
-// The x86-64 baseline has no packed minimum or maximum of 32-bit integers and
-// needs four instructions for each; SSE4.1 has one, and AVX2 does twice the
-// numbers an instruction. The loader picks the clone for the processor once.
-#define INTSTATS_VECTOR_CLONES __attribute__((target_clones("avx2", "sse4.1", "default")))
-#else
-#define INTSTATS_VECTOR_CLONES
-#endif
-
-INTSTATS_VECTOR_CLONES std::int32_t smallest(const std::int32_t* first, std::size_t length,
-                                             std::int32_t start) {
+// The passes, inlined into each clone below and compiled for its
+// instruction set there.
+[[gnu::always_inline]] inline std::int32_t smallest(const std::int32_t* first, std::size_t length,
+                                                    std::int32_t start) {
     std::int32_t minimum = start;
     for (std::size_t i = 0; i < length; ++i) {
         minimum = first[i] < minimum ? first[i] : minimum;
@@ -40,8 +34,8 @@ INTSTATS_VECTOR_CLONES std::int32_t smallest(const std::int32_t* first, std::siz
     return minimum;
 }
 
-INTSTATS_VECTOR_CLONES std::int32_t largest(const std::int32_t* first, std::size_t length,
-                                            std::int32_t start) {
+[[gnu::always_inline]] inline std::int32_t largest(const std::int32_t* first, std::size_t length,
+                                                   std::int32_t start) {
     std::int32_t maximum = start;
     for (std::size_t i = 0; i < length; ++i) {
         maximum = first[i] > maximum ? first[i] : maximum;
@@ -51,52 +45,92 @@ INTSTATS_VECTOR_CLONES std::int32_t largest(const std::int32_t* first, std::size
 
 // Sums wrap modulo 2^32: the addition is done in unsigned arithmetic, where
 // wrapping is defined, and C++20 defines the conversion back to int32_t.
-// Zeros add nothing, so only the numbers in memory are read.
-INTSTATS_VECTOR_CLONES std::int32_t wrapping_sum(const std::int32_t* first, std::int32_t count,
-                                                 std::int32_t stored) {
-    const Extent extent = extent_of(count, stored);
+[[gnu::always_inline]] inline std::uint32_t wrapping_sum(const std::int32_t* first, std::size_t length) {
     std::uint32_t sum = 0;
-    for (std::size_t i = 0; i < extent.in_memory; ++i) {
+    for (std::size_t i = 0; i < length; ++i) {
         sum += static_cast<std::uint32_t>(first[i]);
     }
-    return static_cast<std::int32_t>(sum);
+    return sum;
 }
 
-void write_average(double average) {
-#ifdef _WIN32
-    // The Windows C runtime spells the NaN of 0.0 / 0.0 "-nan(ind)"; the
-    // runtime this build links writes plain "nan", so spell it here.
-    if (std::isnan(average)) {
-        std::cout << (std::signbit(average) ? "-nan(ind)" : "nan");
-        return;
-    }
+struct Passes {
+    const char* name;
+    std::int32_t (*smallest)(const std::int32_t* first, std::size_t length, std::int32_t start);
+    std::int32_t (*largest)(const std::int32_t* first, std::size_t length, std::int32_t start);
+    std::uint32_t (*wrapping_sum)(const std::int32_t* first, std::size_t length);
+};
+
+// One clone of the three passes, built for an instruction set by `target`.
+#define INTSTATS_PASSES(clone, name, target)                                                                 \
+    target std::int32_t smallest_##clone(const std::int32_t* first, std::size_t length,                      \
+                                         std::int32_t start) {                                               \
+        return smallest(first, length, start);                                                               \
+    }                                                                                                        \
+    target std::int32_t largest_##clone(const std::int32_t* first, std::size_t length, std::int32_t start) { \
+        return largest(first, length, start);                                                                \
+    }                                                                                                        \
+    target std::uint32_t wrapping_sum_##clone(const std::int32_t* first, std::size_t length) {               \
+        return wrapping_sum(first, length);                                                                  \
+    }                                                                                                        \
+    constexpr Passes clone##_passes{name, smallest_##clone, largest_##clone, wrapping_sum_##clone};
+
+INTSTATS_PASSES(portable, "default", )
+#if defined(__x86_64__) && defined(__GNUC__)
+// The x86-64 baseline has no packed minimum or maximum of 32-bit integers and
+// needs four instructions for each; SSE4.1 has one, and AVX2 does twice the
+// numbers an instruction.
+INTSTATS_PASSES(sse4_1, "sse4.1", __attribute__((target("sse4.1"))))
+INTSTATS_PASSES(avx2, "avx2", __attribute__((target("avx2"))))
 #endif
-    std::cout << average;
+#undef INTSTATS_PASSES
+
+// The clone for this processor, chosen once.
+const Passes& passes() {
+    static const Passes& chosen = []() -> const Passes& {
+#if defined(__x86_64__) && defined(__GNUC__)
+        if (processor::has(processor::Feature::avx2)) return avx2_passes;
+        if (processor::has(processor::Feature::sse4_1)) return sse4_1_passes;
+#endif
+        return portable_passes;
+    }();
+    return chosen;
+}
+
+// Zeros add nothing to a sum, so only the numbers in memory are read.
+std::int32_t sum_of(const std::int32_t* first, std::int32_t count, std::int32_t stored) {
+    return static_cast<std::int32_t>(passes().wrapping_sum(first, extent_of(count, stored).in_memory));
 }
 
 }  // namespace
 
+const char* report_clone() { return passes().name; }
+
 void report_minimum(const std::int32_t* first, std::int32_t count, std::int32_t stored) {
     const Extent extent = extent_of(count, stored);
     const std::int32_t start = extent.zeros_follow ? 0 : std::numeric_limits<std::int32_t>::max();
-    std::cout << "Minimum value: " << smallest(first, extent.in_memory, start) << std::endl;
+    standard_output.write("Minimum value: ");
+    standard_output.write(passes().smallest(first, extent.in_memory, start));
+    standard_output.end_line();
 }
 
 void report_maximum(const std::int32_t* first, std::int32_t count, std::int32_t stored) {
     const Extent extent = extent_of(count, stored);
     const std::int32_t start = extent.zeros_follow ? 0 : std::numeric_limits<std::int32_t>::min();
-    std::cout << "Maximum value: " << largest(first, extent.in_memory, start) << std::endl;
+    standard_output.write("Maximum value: ");
+    standard_output.write(passes().largest(first, extent.in_memory, start));
+    standard_output.end_line();
 }
 
 void report_sum(const std::int32_t* first, std::int32_t count, std::int32_t stored) {
-    std::cout << "Sum: " << wrapping_sum(first, count, stored) << std::endl;
+    standard_output.write("Sum: ");
+    standard_output.write(sum_of(first, count, stored));
+    standard_output.end_line();
 }
 
 void report_average(const std::int32_t* first, std::int32_t count, std::int32_t stored) {
     // Its own summing pass, with the same wrap; a count of 0 gives 0.0 / 0.0.
-    const double average =
-        static_cast<double>(wrapping_sum(first, count, stored)) / static_cast<double>(count);
-    std::cout << "Average: ";
-    write_average(average);
-    std::cout << std::endl;
+    const double average = static_cast<double>(sum_of(first, count, stored)) / static_cast<double>(count);
+    standard_output.write("Average: ");
+    standard_output.write_average(average);
+    standard_output.end_line();
 }

@@ -4,23 +4,16 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <iostream>
 #include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "standard_output_capture.h"
+
 namespace {
 
-// What `write` writes to standard output.
-template <class Write>
-std::string captured(Write write) {
-    std::ostringstream captured;
-    std::streambuf* const saved = std::cout.rdbuf(captured.rdbuf());
-    write();
-    std::cout.rdbuf(saved);
-    return captured.str();
-}
+using standard_output_capture::captured;
 
 // The four reports in the program's order, with `stored` of the `count`
 // numbers in memory, and with all of them through the two-argument forms.

@@ -1,6 +1,7 @@
 // Which levels this build and this processor have, and the call to the one
 // asked for. The only place that knows which processors exist.
 #include "levels.h"
+#include "processor.h"
 
 namespace scan {
 
@@ -28,14 +29,15 @@ bool supported(Level level) {
         case Level::avx2:
             // The AVX2 unit is also built for BMI1 and BMI2, which every
             // processor with AVX2 has so far; asked anyway.
-            return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
-                   __builtin_cpu_supports("bmi2");
+            return processor::has(processor::Feature::avx2) && processor::has(processor::Feature::bmi1) &&
+                   processor::has(processor::Feature::bmi2);
         case Level::avx512:
             // The processor's features, and the operating system's saving of
             // the AVX-512 registers, which the compiler's check includes.
-            return supported(Level::avx2) && __builtin_cpu_supports("avx512f") &&
-                   __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl") &&
-                   __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("avx512vbmi2");
+            return supported(Level::avx2) && processor::has(processor::Feature::avx512f) &&
+                   processor::has(processor::Feature::avx512bw) && processor::has(processor::Feature::avx512vl) &&
+                   processor::has(processor::Feature::avx512vbmi) &&
+                   processor::has(processor::Feature::avx512vbmi2);
 #endif
         default:
             return false;
