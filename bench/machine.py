@@ -1,6 +1,7 @@
 """What the benchmarks say about the machine they ran on."""
 
 import os
+import re
 import platform
 
 
@@ -15,6 +16,14 @@ def cpu_name():
     return platform.processor() or "unknown processor"
 
 
+def level_features():
+    """The processor features the kernel's levels need, as /proc/cpuinfo
+    names them, from the table of levels."""
+    table = os.path.join(os.path.dirname(__file__), "..", "src", "scan", "dispatch.cpp")
+    with open(table) as source:
+        return sorted(set(re.findall(r"Feature::(\w+)", source.read())))
+
+
 def cpu_levels():
     """The processor's flags that choose intstats' kernel level."""
     try:
@@ -22,7 +31,7 @@ def cpu_levels():
             flags = next(line for line in cpuinfo if line.startswith("flags")).split()
     except (OSError, StopIteration):
         return "unknown"
-    wanted = ["avx2", "avx512bw", "avx512vbmi", "avx512_vbmi2"]
+    wanted = level_features()
     return " ".join(flag for flag in wanted if flag in flags) or "none of AVX2 and AVX-512"
 
 

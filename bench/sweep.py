@@ -1,92 +1,84 @@
 #!/usr/bin/env python3
-"""How the cost grows: intstats, the same program reading with `std::cin >>`
-and, when installed, GNU datamash, on seeded random 32-bit numbers from
-1,000 to 100,000,000 (a factor of 10 a step), side by side at each size,
-the median of several alternating runs each. Writes a table to standard
-output and plots seconds against count on log-log axes to an SVG with
-gnuplot."""
+"""How the cost grows: intstats, the same program reading with `std::cin >>`,
+an empty C program and, when installed, GNU datamash and mawk, on seeded
+random 32-bit numbers from 1 to 100,000,000 (a factor of 10 a step), side
+by side at each size. Every size is timed the way the start-up benchmark
+times (bench/startup.py): posix_spawn, standard input a file, output to
+/dev/null, alternating runs after warm-up, so that the picture is true
+where start-up is all the cost as much as where the numbers are. The
+fastest run of each is reported, since noise only ever adds time. Writes a
+table to standard output and plots seconds against count on log-log axes
+to an SVG with gnuplot."""
 
 import argparse
 import os
 import shutil
-import statistics
 import subprocess
 import sys
 import tempfile
-import time
 
 import machine
+from startup import programs_for, spawn_times
 
 
-def seconds_of(command, path):
-    with open(path, "rb") as stdin:
-        start = time.perf_counter()
-        status = subprocess.run(command, stdin=stdin, stdout=subprocess.DEVNULL).returncode
-        elapsed = time.perf_counter() - start
-    if status != 0:
-        sys.exit(f"{command[0]} failed with status {status}")
-    return elapsed
+def runs_at(count):
+    """Many runs where a run is short, a few where it takes seconds."""
+    return 200 if count <= 10_000 else 21 if count <= 1_000_000 else 5 if count <= 10_000_000 else 3
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument("--intstats", required=True)
     parser.add_argument("--iostream", required=True, help="the std::cin build")
+    parser.add_argument("--empty", required=True, help="the empty C program")
+    parser.add_argument("--spawn-timer", required=True)
     parser.add_argument("--make-input", required=True, help="the input generator")
     parser.add_argument("--svg", required=True, help="where the plot goes")
     parser.add_argument("--largest", type=int, default=100_000_000)
-    parser.add_argument("--rounds", type=int, default=5, help="runs a size, fewer for the two largest")
     parser.add_argument("--seed", type=int, default=20261212)
     options = parser.parse_args()
     gnuplot = shutil.which("gnuplot")
     if not gnuplot:
         sys.exit("gnuplot is needed for the plot (Debian: apt-get install gnuplot-nox)")
-    datamash = shutil.which("datamash")
 
-    names = ["intstats", "std::cin >>"] + (["datamash"] if datamash else [])
     rows = []
+    names = None
     with tempfile.TemporaryDirectory() as folder:
-        count = 1000
+        count = 1
         while count <= options.largest:
-            numbers = os.path.join(folder, "numbers.txt")
-            column = os.path.join(folder, "column.txt")
-            subprocess.run([options.make_input, str(count), "10", str(options.seed), numbers], check=True)
-            programs = {"intstats": ([options.intstats], numbers), "std::cin >>": ([options.iostream], numbers)}
-            if datamash:
-                subprocess.run([options.make_input, str(count), "1", str(options.seed), column], check=True)
-                programs["datamash"] = ([datamash, "min", "1", "max", "1", "sum", "1", "mean", "1"], column)
-            rounds = options.rounds if count < options.largest // 10 else 3
-            times = {name: [] for name in names}
-            for command, path in programs.values():  # warm the page cache
-                seconds_of(command, path)
-            for _ in range(rounds):
-                for name, (command, path) in programs.items():
-                    times[name].append(seconds_of(command, path))
-            rows.append((count, [statistics.median(times[name]) for name in names]))
-            print(f"{count}: " + ", ".join(f"{name} {statistics.median(times[name]):.4f} s" for name in names),
+            programs = programs_for(count, folder, options, options.seed)
+            names = [name for name, _, _ in programs]
+            runs = runs_at(count)
+            times = spawn_times(options.spawn_timer, programs, runs, min(20, max(1, runs // 10)))
+            rows.append((count, [times[name][0] / 1e6 for name in names]))
+            print(f"{count}: " + ", ".join(f"{name} {times[name][0] / 1e6:.4f} s" for name in names),
                   file=sys.stderr)
+            for path in {path for _, path, _ in programs}:
+                os.remove(path)
             count *= 10
 
-        print(f"machine: {machine.describe()}; median seconds")
+        ours = names.index("intstats")
+        others = [i for i in range(len(names)) if i != ours]
+        print(f"machine: {machine.describe()}; fastest seconds")
         print()
-        print("| count | " + " | ".join(names) + " | " + " | ".join(f"{n} / intstats" for n in names[1:]) + " |")
-        print("|---" * (2 * len(names)) + "|")
-        for count, medians in rows:
-            ratios = [m / medians[0] for m in medians[1:]]
-            print(f"| {count:,} | " + " | ".join(f"{m:.4f}" for m in medians) + " | "
-                  + " | ".join(f"{r:.1f}x" for r in ratios) + " |")
+        print("| count | " + " | ".join(names) + " | " + " | ".join(f"{names[i]} / intstats" for i in others)
+              + " |")
+        print("|---" * (len(names) + len(others) + 1) + "|")
+        for count, fastest in rows:
+            print(f"| {count:,} | " + " | ".join(f"{m:.4f}" for m in fastest) + " | "
+                  + " | ".join(f"{fastest[i] / fastest[ours]:.2f}x" for i in others) + " |")
 
         data = os.path.join(folder, "sweep.dat")
         sys.stdout.flush()
         with open(data, "w") as out:
-            for count, medians in rows:
-                out.write(f"{count} " + " ".join(f"{m:.6f}" for m in medians) + "\n")
+            for count, fastest in rows:
+                out.write(f"{count} " + " ".join(f"{m:.6f}" for m in fastest) + "\n")
         plots = ", ".join(f"'{data}' using 1:{i + 2} with linespoints lw 2 pt 7 title '{name}'"
                           for i, name in enumerate(names))
         script = f"""
 set terminal svg size 720,480 dynamic noenhanced font 'sans,13' background '#ffffff'
 set output '{options.svg}'
-set title 'seconds against count: random 32-bit numbers, median of runs'
+set title 'seconds against count: random 32-bit numbers, fastest of runs'
 set logscale xy
 set autoscale xfix
 set format x '%.0s%c'

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdio>  // SEEK_CUR
 
 #ifdef _WIN32
 #include <fcntl.h>

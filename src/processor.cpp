@@ -29,7 +29,7 @@ bool has([[maybe_unused]] Feature feature) {
             return CPU_FEATURE_ACTIVE(AVX512VL);
         case Feature::avx512vbmi:
             return CPU_FEATURE_ACTIVE(AVX512_VBMI);
-        case Feature::avx512vbmi2:
+        case Feature::avx512_vbmi2:
             return CPU_FEATURE_ACTIVE(AVX512_VBMI2);
     }
     return false;
@@ -53,7 +53,7 @@ bool has([[maybe_unused]] Feature feature) {
             return __builtin_cpu_supports("avx512vl");
         case Feature::avx512vbmi:
             return __builtin_cpu_supports("avx512vbmi");
-        case Feature::avx512vbmi2:
+        case Feature::avx512_vbmi2:
             return __builtin_cpu_supports("avx512vbmi2");
     }
     return false;

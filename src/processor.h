@@ -10,7 +10,8 @@
 
 namespace processor {
 
-enum class Feature { sse4_1, avx2, bmi1, bmi2, avx512f, avx512bw, avx512vl, avx512vbmi, avx512vbmi2 };
+// Named as Linux names them in /proc/cpuinfo.
+enum class Feature { sse4_1, avx2, bmi1, bmi2, avx512f, avx512bw, avx512vl, avx512vbmi, avx512_vbmi2 };
 
 // Whether the processor has the feature and the operating system saves the
 // registers it needs. False for every feature off x86-64.

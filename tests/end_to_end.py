@@ -29,12 +29,14 @@ parser.add_argument("--program", required=True, help="the intstats executable")
 parser.add_argument("--emulator", default="", help="runs the program, e.g. wine")
 parser.add_argument("--windows", action="store_true", help="expect Windows text conventions")
 parser.add_argument("--sanitized", action="store_true", help="the program is a sanitizer build")
+parser.add_argument("--nan", default="-nan", help="how the platform spells the NaN of 0.0 / 0.0")
 OPTIONS, UNITTEST_ARGUMENTS = parser.parse_known_args()
 PROGRAM = os.path.abspath(OPTIONS.program)
 EMULATOR = OPTIONS.emulator.split()
 WINDOWS = OPTIONS.windows
 SANITIZED = OPTIONS.sanitized
-TIMEOUT = 60
+PLATFORM_NAN = ("-nan(ind)" if WINDOWS else OPTIONS.nan).encode()
+TIMEOUT = 120 if EMULATOR else 60
 
 FIRST_PROMPT = b"\n enter total no of elements=>"
 SECOND_PROMPT = b"\n enter elements=>"
@@ -109,9 +111,16 @@ CASES += [
 
 
 def for_platform(expected: bytes) -> bytes:
-    if not WINDOWS:
-        return expected
-    return expected.replace(b"\n", b"\r\n").replace(b"-nan", b"-nan(ind)")
+    expected = expected.replace(b"-nan", PLATFORM_NAN)
+    return expected.replace(b"\n", b"\r\n") if WINDOWS else expected
+
+
+def without_emulator_warnings(stderr: bytes) -> bytes:
+    """Standard error less the lines an emulator writes of its own (qemu
+    warns of processor features a model asks for that it cannot emulate)."""
+    if not EMULATOR:
+        return stderr
+    return re.sub(rb"(?m)^qemu-[\w]+: warning: [^\n]*\n", b"", stderr)
 
 
 def command(*arguments: str) -> list[str]:
@@ -128,7 +137,7 @@ def run_with_files(stdin: bytes, arguments=(), **popen_options):
                                 timeout=TIMEOUT, **popen_options).returncode
         fout.seek(0)
         ferr.seek(0)
-        return status, fout.read(), ferr.read()
+        return status, fout.read(), without_emulator_warnings(ferr.read())
 
 
 def read_output(fd: int, seconds: float, until: bytes | None = None, view=lambda raw: raw) -> bytes:
@@ -206,7 +215,7 @@ class LeftoverInput(unittest.TestCase):
         with tempfile.NamedTemporaryFile() as fin:
             fin.write(b"2\n5 6\nthe rest\n")
             fin.flush()
-            result = subprocess.run(["sh", "-c", '{ "$0" >/dev/null; cat; } < "$1"', PROGRAM, fin.name],
+            result = subprocess.run(["sh", "-c", '{ "$@" >/dev/null; cat; } < "$0"', fin.name, *command()],
                                     capture_output=True, timeout=TIMEOUT)
         self.assertEqual(result.stdout, b"\nthe rest\n")
 
@@ -251,7 +260,7 @@ class Pipes(unittest.TestCase):
             fout.seek(0)
             ferr.seek(0)
             self.assertEqual(fout.read(), dialogue(-1, 10, 20, 5))
-            self.assertEqual(ferr.read(), b"")
+            self.assertEqual(without_emulator_warnings(ferr.read()), b"")
 
 
 def console_text(raw: bytes) -> bytes:
@@ -336,7 +345,7 @@ class FailurePaths(unittest.TestCase):
             status = subprocess.run(command(), input=b"2 1 2\n", stdout=full, stderr=ferr,
                                     timeout=TIMEOUT).returncode
             ferr.seek(0)
-            self.assertEqual(ferr.read(), for_platform(b"intstats: write error: No space left on device\n"))
+            self.assertEqual(without_emulator_warnings(ferr.read()), for_platform(b"intstats: write error: No space left on device\n"))
         self.assertEqual(status, 1)
 
     def test_closed_standard_output_is_a_write_error(self):
@@ -367,7 +376,7 @@ class FailurePaths(unittest.TestCase):
             fout.seek(0)
             ferr.seek(0)
             self.assertEqual(fout.read(), FIRST_PROMPT)
-            self.assertEqual(ferr.read(), b"intstats: read error: Is a directory\n")
+            self.assertEqual(without_emulator_warnings(ferr.read()), b"intstats: read error: Is a directory\n")
         self.assertEqual(status, 1)
 
     @unittest.skipIf(WINDOWS, "closes a descriptor in the child")
@@ -378,6 +387,7 @@ class FailurePaths(unittest.TestCase):
         self.assertEqual(status, 1)
 
     @unittest.skipIf(SANITIZED, "AddressSanitizer reserves more address space than the limit allows")
+    @unittest.skipIf(EMULATOR and not WINDOWS, "the emulator's own address space counts against the limit")
     @unittest.skipIf(WINDOWS, "address-space limits are set with setrlimit")
     def test_storage_beyond_a_memory_limit_is_refused(self):
         limit = 512 << 20

@@ -1,7 +1,8 @@
 // libFuzzer target: IntegerReader against std::istringstream >> int on
-// arbitrary bytes. The first byte picks the buffer size, the script of
-// extractions, whether 0x1A ends the input and which of the processor's
-// kernel levels the reader uses.
+// arbitrary bytes, at every kernel level the processor has: each level must
+// store the same numbers, reach the same stream states and leave the same
+// offset as the reference, and so as each other. The first byte picks the
+// buffer size, the script of extractions and whether 0x1A ends the input.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -30,12 +31,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static const std::vector<scan::Level> levels = supported_levels();
     const std::uint8_t control = data[0];
     const std::string_view input(reinterpret_cast<const char*>(data + 1), size - 1);
-    const reader_reference::ReaderSetting setting{buffer_sizes[control & 7], (control & 0x80) != 0,
-                                                  levels[((control >> 5) & 3) % levels.size()]};
-    const std::string found = reader_reference::difference(input, setting, scripts[(control >> 3) & 3]);
-    if (!found.empty()) {
-        std::fputs(found.c_str(), stderr);
-        std::abort();
+    for (const scan::Level level : levels) {
+        const reader_reference::ReaderSetting setting{buffer_sizes[control & 7], (control & 0x80) != 0,
+                                                      level};
+        const std::string found = reader_reference::difference(input, setting, scripts[(control >> 3) & 3]);
+        if (!found.empty()) {
+            std::fputs(found.c_str(), stderr);
+            std::abort();
+        }
     }
     return 0;
 }

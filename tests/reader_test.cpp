@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "integer_reader.h"
-#include "levels.h"
+#include "at_each_level.h"
 #include "reader_reference.h"
 
 #ifdef __linux__

@@ -48,7 +48,14 @@ std::string lines(const std::string& minimum, const std::string& maximum, const 
 #ifdef _WIN32
 const std::string empty_average = "-nan(ind)";
 #else
-const std::string empty_average = "-nan";
+// 0.0 / 0.0, computed at run time as the program does, as the stream writes
+// it: "-nan" on x86-64, "nan" on ARM.
+const std::string empty_average = [] {
+    volatile double zero = 0.0;
+    std::ostringstream text;
+    text << zero / zero;
+    return text.str();
+}();
 #endif
 
 struct ReportCase {

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "levels.h"
+#include "at_each_level.h"
 #include "reader_reference.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "levels.h"
+#include "kernels.h"
 #include "token_loop.h"
 
 namespace scan {

@@ -2,23 +2,40 @@
 // magnitude become a stored number.
 #pragma once
 
-#include <array>
 #include <cstdint>
 
 namespace scan {
 // Internal linkage: the levels' units include this header under different
 // instruction-set flags, and the linker must never let one level's copy of
-// a function stand in for another's.
+// a function stand in for another's. For the same reason the levels call
+// no function of the standard library that an unoptimised build would emit
+// out of line (std::popcount, std::min, std::array's operator[], ...): such
+// a copy has vague linkage, one unit's copy serves every unit, and an AVX2
+// copy would then run on a processor without AVX2. The helpers below stand
+// in for them; a test checks that the level units define no such symbol.
 namespace {
 
 // The white space of the "C" locale: space, \t, \n, \v, \f and \r.
-inline constexpr auto white_space_table = [] {
-    std::array<bool, 256> table{};
-    for (const unsigned char c : {' ', '\t', '\n', '\v', '\f', '\r'}) table[c] = true;
+struct ByteTable {
+    bool of[256];
+};
+inline constexpr ByteTable white_space_table = [] {
+    ByteTable table{};
+    for (const unsigned char c : {' ', '\t', '\n', '\v', '\f', '\r'}) table.of[c] = true;
     return table;
 }();
-inline bool is_space(char c) { return white_space_table[static_cast<unsigned char>(c)]; }
+inline bool is_space(char c) { return white_space_table.of[static_cast<unsigned char>(c)]; }
 inline bool is_digit(char c) { return static_cast<unsigned char>(c) - unsigned{'0'} <= 9; }
+
+// Bit counts of a 64-bit word, 64 for a word of zeros where a count of
+// zeros is asked for.
+inline int trailing_zeros(std::uint64_t bits) { return bits == 0 ? 64 : __builtin_ctzll(bits); }
+inline int leading_zeros(std::uint64_t bits) { return bits == 0 ? 64 : __builtin_clzll(bits); }
+inline int count_ones(std::uint64_t bits) { return __builtin_popcountll(bits); }
+template <class Integer>
+inline Integer smaller(Integer a, Integer b) {
+    return b < a ? b : a;
+}
 
 // Stores a number from its sign and magnitude; returns false when the
 // magnitude is out of range, with the nearest limit stored.

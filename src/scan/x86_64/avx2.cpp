@@ -1,8 +1,11 @@
 // The AVX2 level: 32 bytes a comparison, and digits converted with the
 // byte multiply-add. Built with -mavx2 -mbmi -mbmi2; chosen at run time.
+#if !defined(__AVX2__) || !defined(__BMI__) || !defined(__BMI2__)
+#error "this unit is built for AVX2, BMI1 and BMI2 (its row in dispatch.cpp names the flags)"
+#endif
 #include <immintrin.h>
 
-#include "../levels.h"
+#include "../kernels.h"
 #include "block_loop.h"
 #include "digits.h"
 

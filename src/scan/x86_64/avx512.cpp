@@ -13,16 +13,23 @@
 // token by token, and the blocks start again behind it.
 //
 // GCC 12's AVX-512 headers start unmasked operations from an undefined
-// vector, which its own -Wmaybe-uninitialized then flags (GCC bug 105593).
+// vector, which its own -Wmaybe-uninitialized then flags inside those
+// headers (GCC bug 105593): the warning is off for them alone.
 #if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #endif
+#if !defined(__AVX512BW__) || !defined(__AVX512VL__) || !defined(__AVX512VBMI__) || \
+    !defined(__AVX512VBMI2__) || !defined(__BMI2__)
+#error \
+    "this unit is built for AVX-512 BW, VL, VBMI and VBMI2 and BMI2 (its row in dispatch.cpp names the flags)"
+#endif
 #include <immintrin.h>
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
-#include <algorithm>
-#include <bit>
-
-#include "../levels.h"
+#include "../kernels.h"
 #include "../token_loop.h"
 #include "block_loop.h"
 
@@ -92,7 +99,7 @@ Scanned scan_avx512(const char* next, const char* end, std::int32_t* out, std::i
     const char* open_start = nullptr;  // a token that began before the block and goes on into it
     __m512i previous_digits = _mm512_setzero_si512();
     while (block < end) {
-        _mm_prefetch(block + prefetch_distance, _MM_HINT_T0);
+        if (end - block > prefetch_distance) _mm_prefetch(block + prefetch_distance, _MM_HINT_T0);
         const __m512i bytes = load64(block);
         const std::uint64_t white =
             _mm512_cmpeq_epi8_mask(bytes, bytes_of(' ')) |
@@ -111,7 +118,7 @@ Scanned scan_avx512(const char* next, const char* end, std::int32_t* out, std::i
         bool uncommon = (token_bytes & ~digits & ~leading_signs) != 0 ||
                         (open_start != nullptr && block - open_start > 64);
         const __m512i current_digits = _mm512_maskz_sub_epi8(digits, bytes, bytes_of('0'));
-        const int present = std::popcount(ends);
+        const int present = count_ones(ends);
         if (!uncommon && present != 0) {
             const __m512i window = load64(lane_bytes.window_position);
             BlockNumbers numbers{previous_digits,
@@ -142,7 +149,7 @@ Scanned scan_avx512(const char* next, const char* end, std::int32_t* out, std::i
                         tokens) != 0;
             if (!uncommon) {
                 const int wanted =
-                    static_cast<int>(std::min<std::int64_t>(present, std::int64_t{count} - made));
+                    static_cast<int>(smaller(std::int64_t{present}, std::int64_t{count} - made));
                 for (int first = 0; first < wanted; first += 8) {
                     // Lane L of the even and odd halves, packed, holds tokens
                     // 2L and 2L + 1 of the group: the results come out in order.
@@ -153,7 +160,7 @@ Scanned scan_avx512(const char* next, const char* end, std::int32_t* out, std::i
                     const __m512i magnitudes =
                         _mm512_add_epi64(_mm512_mul_epu32(octets, _mm512_set1_epi64(100000000)),
                                          _mm512_srli_epi64(octets, 32));
-                    const auto valid = static_cast<__mmask8>((1U << std::min(8, wanted - first)) - 1);
+                    const auto valid = static_cast<__mmask8>((1U << smaller(8, wanted - first)) - 1);
                     const auto negative = static_cast<__mmask8>(numbers.negative_tokens >> first);
                     const __m512i largest = _mm512_set1_epi64(2147483647);
                     const __m512i limits =
@@ -163,8 +170,9 @@ Scanned scan_avx512(const char* next, const char* end, std::int32_t* out, std::i
                         // group on, which stores the limit and stops there.
                         alignas(64) std::uint8_t start_of[64];
                         _mm512_store_si512(start_of, numbers.starts);
-                        return scan_tokens(block - 64 + start_of[first], block + 64, end, out, count,
-                                           made + first)
+                        // The offset first: the previous block may lie before the data.
+                        const int from_block = start_of[first] - 64;
+                        return scan_tokens(block + from_block, block + 64, end, out, count, made + first)
                             .scanned;
                     }
                     const __m512i values =
@@ -173,7 +181,7 @@ Scanned scan_avx512(const char* next, const char* end, std::int32_t* out, std::i
                 }
                 made += wanted;
                 if (made == count) {
-                    const int last_end = std::countr_zero(_pdep_u64(std::uint64_t{1} << (wanted - 1), ends));
+                    const int last_end = trailing_zeros(_pdep_u64(std::uint64_t{1} << (wanted - 1), ends));
                     return {block + last_end, made, false};
                 }
             }
@@ -198,9 +206,9 @@ Scanned scan_avx512(const char* next, const char* end, std::int32_t* out, std::i
             // The token that reaches the block's end began at its last start,
             // or before the block if no start follows the last end.
             const std::uint64_t after_ends =
-                ends == 0 ? ~std::uint64_t{0} : ~((std::uint64_t{2} << (63 - std::countl_zero(ends))) - 1);
+                ends == 0 ? ~std::uint64_t{0} : ~((std::uint64_t{2} << (63 - leading_zeros(ends))) - 1);
             const std::uint64_t open = starts & after_ends;
-            if (open != 0) open_start = block + (63 - std::countl_zero(open));
+            if (open != 0) open_start = block + (63 - leading_zeros(open));
         }
         previous_digits = current_digits;
         block += 64;

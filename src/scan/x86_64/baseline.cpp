@@ -1,7 +1,10 @@
 // The x86-64 baseline level: SSE2, which every x86-64 processor has.
+#if !defined(__SSE2__)
+#error "this unit is built for SSE2"
+#endif
 #include <emmintrin.h>
 
-#include "../levels.h"
+#include "../kernels.h"
 #include "block_loop.h"
 #include "digits.h"
 

@@ -8,7 +8,6 @@
 
 #include <xmmintrin.h>
 
-#include <bit>
 #include <cstdint>
 
 #include "../token_loop.h"
@@ -32,17 +31,17 @@ struct BlockTokens {
     std::uint64_t ends;
 };
 
-// The tokens one at a time, each converted by Level::value: either the
+// The tokens one at a time, each converted by Instructions::value: either the
 // kernel returns what this returns, or it goes on with `made` numbers stored.
-template <class Level>
+template <class Instructions>
 inline TokenStep convert_tokens(const char* block, BlockTokens tokens, std::int32_t* out, std::int32_t made,
                                 std::int32_t count) {
     do {
-        const int start = std::countr_zero(tokens.starts);
-        const int stop = std::countr_zero(tokens.ends);
+        const int start = trailing_zeros(tokens.starts);
+        const int stop = trailing_zeros(tokens.ends);
         const auto sign = static_cast<unsigned>((tokens.signs >> start) & 1);
         const std::uint64_t magnitude =
-            Level::value(block + stop, static_cast<unsigned>(stop - start) - sign);
+            Instructions::value(block + stop, static_cast<unsigned>(stop - start) - sign);
         if (!store_number(out[made++], block[start] == '-', magnitude))
             return {{block + stop, made, true}, true};
         if (made == count) return {{block + stop, made, false}, true};
@@ -52,7 +51,7 @@ inline TokenStep convert_tokens(const char* block, BlockTokens tokens, std::int3
     return {{nullptr, made, false}, false};
 }
 
-// Level provides:
+// Instructions, the level's own code, provides:
 //   static BlockMasks classify(const char* block);  // the 64 bytes at block
 //   static std::uint64_t value(const char* digits_end, unsigned digits);  // 1 to 15 digits before digits_end
 // How far ahead of the block in hand to ask for the input. The buffer of a
@@ -61,14 +60,15 @@ inline TokenStep convert_tokens(const char* block, BlockTokens tokens, std::int3
 // 8 KiB did less (the benchmark's kernel figures, on an Intel Xeon).
 inline constexpr int prefetch_distance = 4096;
 
-template <class Level>
+template <class Instructions>
 inline Scanned scan_blocks(const char* next, const char* end, std::int32_t* out, std::int32_t count) {
     std::int32_t made = 0;
     if (count <= 0) return {next, 0, false};
     const char* block = next;
     while (block < end) {
-        _mm_prefetch(block + prefetch_distance, _MM_HINT_T0);
-        const BlockMasks masks = Level::classify(block);
+        // Only inside the data: a pointer past the allocation may not be formed.
+        if (end - block > prefetch_distance) _mm_prefetch(block + prefetch_distance, _MM_HINT_T0);
+        const BlockMasks masks = Instructions::classify(block);
         const std::uint64_t token_bytes = ~masks.white;
         // A token starts after white space, or at the block's first byte,
         // which is where an extraction begins or just after white space.
@@ -81,14 +81,14 @@ inline Scanned scan_blocks(const char* next, const char* end, std::int32_t* out,
                 block += 64;
                 continue;
             }
-            const int open = std::countr_zero(starts);
+            const int open = trailing_zeros(starts);
             if (open > 0) {  // a token that ends in a later block: it starts the next one
                 block += open;
                 continue;
             }
             // A token of 64 bytes or more, or one that runs into the end.
         } else {
-            const int last = 63 - std::countl_zero(terminators);
+            const int last = 63 - leading_zeros(terminators);
             const std::uint64_t closed = (std::uint64_t{2} << last) - 1;  // bytes up to the last terminator
             const std::uint64_t closed_starts = starts & closed;
             const std::uint64_t leading_signs = masks.signs & closed_starts;
@@ -101,12 +101,12 @@ inline Scanned scan_blocks(const char* next, const char* end, std::int32_t* out,
             const std::uint64_t uncommon = (token_bytes & closed & ~masks.digits & ~leading_signs) |
                                            (leading_signs & ~(masks.digits >> 1)) | (long_runs & closed);
             if (uncommon == 0) {
-                const TokenStep converted = convert_tokens<Level>(
+                const TokenStep converted = convert_tokens<Instructions>(
                     block, {closed_starts, leading_signs, terminators}, out, made, count);
                 if (converted.finished) return converted.scanned;
                 made = converted.scanned.made;
                 const std::uint64_t open_starts = starts & ~closed;
-                block += open_starts != 0 ? std::countr_zero(open_starts) : 64;
+                block += open_starts != 0 ? trailing_zeros(open_starts) : 64;
                 continue;
             }
         }
