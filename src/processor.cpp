@@ -3,7 +3,15 @@
 #include <cstdlib>  // defines __GLIBC__ where the C library is glibc
 
 #if defined(__x86_64__) && defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 33))
+// The header is written for C and GCC's C++: its inline functions return
+// C's _Bool, which clang's C++ does not know.
+#if defined(__clang__)
+#define _Bool bool
+#endif
 #include <sys/platform/x86.h>
+#if defined(__clang__)
+#undef _Bool
+#endif
 #define INTSTATS_FEATURES_FROM_GLIBC 1
 #endif
 
