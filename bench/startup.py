@@ -53,13 +53,18 @@ def spawn_times(timer, programs, runs, warmup):
     return times
 
 
-def main():
-    parser = argparse.ArgumentParser(description=__doc__)
+def add_program_arguments(parser):
+    """The programs and tools that programs_for and spawn_times need."""
     parser.add_argument("--intstats", required=True)
     parser.add_argument("--iostream", required=True, help="the std::cin build")
     parser.add_argument("--empty", required=True, help="the empty C program")
     parser.add_argument("--spawn-timer", required=True)
     parser.add_argument("--make-input", required=True, help="the input generator")
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__)
+    add_program_arguments(parser)
     parser.add_argument("--counts", default="1,1000,10000")
     parser.add_argument("--runs", type=int, default=400)
     parser.add_argument("--warmup", type=int, default=20)

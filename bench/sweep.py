@@ -18,7 +18,7 @@ import sys
 import tempfile
 
 import machine
-from startup import programs_for, spawn_times
+from startup import add_program_arguments, programs_for, spawn_times
 
 
 def runs_at(count):
@@ -28,11 +28,7 @@ def runs_at(count):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__)
-    parser.add_argument("--intstats", required=True)
-    parser.add_argument("--iostream", required=True, help="the std::cin build")
-    parser.add_argument("--empty", required=True, help="the empty C program")
-    parser.add_argument("--spawn-timer", required=True)
-    parser.add_argument("--make-input", required=True, help="the input generator")
+    add_program_arguments(parser)
     parser.add_argument("--svg", required=True, help="where the plot goes")
     parser.add_argument("--largest", type=int, default=100_000_000)
     parser.add_argument("--seed", type=int, default=20261212)

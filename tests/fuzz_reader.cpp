@@ -31,10 +31,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static const std::vector<scan::Level> levels = supported_levels();
     const std::uint8_t control = data[0];
     const std::string_view input(reinterpret_cast<const char*>(data + 1), size - 1);
+    const bool substitute_ends_input = (control & 0x80) != 0;
+    const reader_reference::Script& script = scripts[(control >> 3) & 3];
+    // The reference once; every level against it.
+    const std::string expected = reader_reference::reference_transcript(input, substitute_ends_input, script);
     for (const scan::Level level : levels) {
-        const reader_reference::ReaderSetting setting{buffer_sizes[control & 7], (control & 0x80) != 0,
+        const reader_reference::ReaderSetting setting{buffer_sizes[control & 7], substitute_ends_input,
                                                       level};
-        const std::string found = reader_reference::difference(input, setting, scripts[(control >> 3) & 3]);
+        const std::string found = reader_reference::difference(input, setting, script, expected);
         if (!found.empty()) {
             std::fputs(found.c_str(), stderr);
             std::abort();

@@ -137,14 +137,21 @@ inline std::string printable(std::string_view bytes) {
 
 // An empty string when the reader and the reference agree; otherwise both
 // transcripts.
-inline std::string difference(std::string_view input, const ReaderSetting& setting, const Script& script) {
-    const std::string expected = reference_transcript(input, setting.substitute_ends_input, script);
+// `expected` is the reference's transcript of the same input and script,
+// made once where several settings are compared with it.
+inline std::string difference(std::string_view input, const ReaderSetting& setting, const Script& script,
+                              const std::string& expected) {
     const std::string actual = reader_transcript(input, setting, script);
     if (expected == actual) return {};
     return "input \"" + printable(input) + "\", buffer " + std::to_string(setting.buffer_size) +
            (setting.substitute_ends_input ? ", 0x1A ends input" : "") + ", level " +
-           std::string(scan::name(setting.level)) + "\nstd::istringstream:\n" + expected + "IntegerReader:\n" +
-           actual;
+           std::string(scan::name(setting.level)) + "\nstd::istringstream:\n" + expected +
+           "IntegerReader:\n" + actual;
+}
+
+inline std::string difference(std::string_view input, const ReaderSetting& setting, const Script& script) {
+    return difference(input, setting, script,
+                      reference_transcript(input, setting.substitute_ends_input, script));
 }
 
 }  // namespace reader_reference
