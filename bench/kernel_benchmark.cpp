@@ -1,14 +1,19 @@
 // The scanning kernel alone, on memory, at each level this processor has:
 // random 32-bit numbers and small numbers (0 to 999), in a buffer the size
-// of one read (in the cache) and in one of 110 MB (from memory).
+// of one read (in the cache) and in one of 110 MB (from memory). Beside
+// them, "byte_loop": the byte-at-a-time token loop that every level falls
+// back on, which was the portable level before it took eight bytes a word.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <iterator>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "scan/scan.h"
+#include "scan/token_loop.h"
 
 namespace {
 
@@ -30,8 +35,15 @@ Input make_input(std::size_t bytes, bool small) {
     return {std::string(scan::padding_before, ' ') + data + std::string(scan::padding_after, '\0'), numbers};
 }
 
-void scan_input(benchmark::State& state, scan::Level level, bool small, std::size_t bytes) {
-    if (!scan::supported(level)) {
+// One level's kernel, or the byte loop when there is no level.
+scan::Scanned scan_with(std::optional<scan::Level> level, const char* begin, const char* end, std::int32_t* out,
+                        std::int32_t count) {
+    if (level) return scan::scan_numbers(*level, begin, end, out, count);
+    return scan::scan_tokens(begin, end, end, out, count, 0).scanned;
+}
+
+void scan_input(benchmark::State& state, std::optional<scan::Level> level, bool small, std::size_t bytes) {
+    if (level && !scan::supported(*level)) {
         state.SkipWithError("this processor lacks the level");
         return;
     }
@@ -46,7 +58,7 @@ void scan_input(benchmark::State& state, scan::Level level, bool small, std::siz
     const char* const end = input->buffer.data() + input->buffer.size() - scan::padding_after;
     std::vector<std::int32_t> out(static_cast<std::size_t>(input->numbers));
     for (auto _ : state) {
-        const scan::Scanned scanned = scan::scan_numbers(level, begin, end, out.data(), input->numbers);
+        const scan::Scanned scanned = scan_with(level, begin, end, out.data(), input->numbers);
         benchmark::DoNotOptimize(scanned);
         if (scanned.made != input->numbers) state.SkipWithError("the kernel stopped early");
     }
@@ -57,10 +69,13 @@ void scan_input(benchmark::State& state, scan::Level level, bool small, std::siz
 }
 
 const bool registered = [] {
-    for (const scan::Level level : scan::all_levels) {
+    std::vector<std::optional<scan::Level>> levels{std::nullopt};
+    levels.insert(levels.end(), std::begin(scan::all_levels), std::end(scan::all_levels));
+    for (const std::optional<scan::Level> level : levels) {
         for (const bool small : {false, true}) {
             for (const std::size_t bytes : {std::size_t{128} << 10, std::size_t{110} << 20}) {
-                const std::string name = std::string(scan::name(level)) + (small ? "/0-999" : "/int32") +
+                const std::string name = std::string(level ? scan::name(*level) : "byte_loop") +
+                                         (small ? "/0-999" : "/int32") +
                                          (bytes < (1 << 20) ? "/128KiB" : "/110MB");
                 benchmark::RegisterBenchmark(name.c_str(), scan_input, level, small, bytes)->MinTime(0.5);
             }

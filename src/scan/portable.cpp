@@ -1,56 +1,86 @@
 // The portable level: plain C++ for every processor, a token at a time with
 // its bytes taken eight at a time in 64-bit words (swar.h). Where the next
-// token starts hangs only on where this one's digits end, which two words
-// loaded at its start tell with a bit scan; the conversion is off that
-// path, and the sign costs no branch.
+// token starts hangs only on where this one's digits end, which the two
+// words loaded at its start tell with a bit scan; the sign, the checks and
+// the conversion are off that path. Only the choice between the two words
+// branches on the token's length, and nothing on its sign.
 #include "kernels.h"
 #include "swar.h"
 
 namespace scan {
+namespace {
+
+// What a byte is as the first of a token and as the one after its digits,
+// for one table lookup each.
+constexpr unsigned sign_byte = 1;    // '+' or '-': the digits start one byte later
+constexpr unsigned minus_byte = 2;   // '-'
+constexpr unsigned white_space = 4;  // is_space
+constexpr unsigned taken = 8;        // a sign or a digit first, white space after
+struct ByteClasses {
+    std::uint8_t as_first[256];
+    std::uint8_t as_after[256];
+};
+constexpr ByteClasses byte_classes = [] {
+    ByteClasses classes{};
+    for (unsigned c = 0; c < 256; ++c) {
+        const bool sign = c == '+' || c == '-';
+        const bool space = white_space_table.of[c];
+        classes.as_first[c] = static_cast<std::uint8_t>((sign ? sign_byte : 0U) | (c == '-' ? minus_byte : 0U) |
+                                                        (space ? white_space : 0U) |
+                                                        (sign || c - '0' <= 9 ? taken : 0U));
+        classes.as_after[c] = static_cast<std::uint8_t>(space ? taken : 0U);
+    }
+    return classes;
+}();
+unsigned as_first(const char* p) { return byte_classes.as_first[static_cast<unsigned char>(*p)]; }
+unsigned as_after(const char* p) { return byte_classes.as_after[static_cast<unsigned char>(*p)]; }
+
+// Stores the number, `negative` 0 or 1, or the nearest limit if it is out
+// of range, in which case the result is false.
+bool store_signed(std::int32_t& place, unsigned negative, std::uint64_t magnitude) {
+    const std::uint64_t flip = 0 - std::uint64_t{negative};
+    const std::uint64_t value = (magnitude ^ flip) - flip;  // -magnitude in two's complement, if negative
+    if (value + 0x80000000U > 0xFFFFFFFFU) [[unlikely]] return store_number(place, negative != 0, magnitude);
+    place = static_cast<std::int32_t>(static_cast<std::uint32_t>(value));
+    return true;
+}
+
+}  // namespace
 
 Scanned scan_portable(const char* next, const char* end, std::int32_t* out, std::int32_t count) {
     if (count <= 0) return {next, 0, false};
-    std::int32_t made = 0;
+    std::int32_t* place = out;
+    std::int32_t* const last_place = out + (count - 1);
+    const auto made = [&] { return static_cast<std::int32_t>(place - out); };
     const char* start = next;
     for (;;) {
-        while (is_space(*start)) ++start;  // the NUL padding stops this at the end
-        if (start == end) return {end, made, false};
         // A common token is a sign and 1 to 15 digits: within the 16 bytes
         // at its start, which the padding after the data makes readable.
-        const std::uint64_t first = word_at(start);
-        const std::uint64_t second = word_at(start + 8);
-        const auto lead = static_cast<unsigned>(first & 0xFF);
-        const unsigned negative = lead == '-';
-        const unsigned sign = negative | (lead == '+');
-        // Byte 0's own mark is left out: it is the sign or a digit, or the
-        // token is uncommon, which is checked off the path to the next
-        // token.
-        const std::uint64_t first_stops = non_digits(first) & ~std::uint64_t{0x80};
-        const std::uint64_t second_stops = non_digits(second);
-        // Where the digits stop: the byte that must be white space. Past the
-        // two words only a sign and 15 digits are common.
-        unsigned stop;
-        if (first_stops != 0) {
-            stop = static_cast<unsigned>(trailing_zeros(first_stops)) / 8;
-        } else if (second_stops != 0) {
-            stop = 8 + static_cast<unsigned>(trailing_zeros(second_stops)) / 8;
-        } else if (sign != 0 && !is_digit(start[16])) [[unlikely]] {
-            stop = 16;
-        } else {
-            return {start, made, false};  // 16 digits or more
+        // Byte 0 is the sign or a digit, or the token is uncommon: it is
+        // left out of the search.
+        const std::uint64_t first_stops = first_non_digit_after_byte_0(word_at(start));
+        const std::uint64_t second_stops = first_non_digit(word_at(start + 8));
+        const char* const after = first_stops != 0 ? start + first_byte_marked(first_stops)
+                                                   : start + 8 + first_byte_marked(second_stops);
+        const unsigned lead = as_first(start);
+        const auto digits = static_cast<unsigned>(after - start) - (lead & sign_byte);
+        // Both ends of the token in one test.
+        const unsigned ends_taken = lead & as_after(after) & taken;
+        if ((ends_taken == 0) | (digits - 1 >= max_short_digits)) [[unlikely]] {
+            if ((lead & white_space) != 0) {
+                do ++start;
+                while (is_space(*start));  // the NUL padding stops this at the end
+                continue;
+            }
+            if (start == end) return {end, made(), false};
+            // 16 digits: the space test refuses the 17th byte, a digit.
+            if (ends_taken == 0 || digits == 0 || digits > max_common_digits) return {start, made(), false};
         }
-        const unsigned digits = stop - sign;
-        const char* const after = start + stop;
-        // One test of all three, so that the sign, which varies from token
-        // to token, costs no branch of its own.
-        const unsigned lead_taken = sign | static_cast<unsigned>(lead - unsigned{'0'} <= 9);
-        if ((lead_taken == 0) | (digits == 0) | !is_space(*after)) {
-            return {start, made, false};
-        }
-        if (!store_number(out[made++], negative != 0, value_of_digits(after, digits))) {
-            return {after, made, true};
-        }
-        if (made == count) return {after, made, false};
+        const std::uint64_t magnitude =
+            digits <= max_short_digits ? value_of_short(after, digits) : value_of_digits(after, digits);
+        if (!store_signed(*place, (lead / minus_byte) & 1, magnitude)) return {after, made() + 1, true};
+        if (place == last_place) return {after, count, false};
+        ++place;
         start = after + 1;
     }
 }

@@ -24,14 +24,25 @@ inline std::uint64_t word_at(const char* p) {
     return word;
 }
 
-// Bit 7 of each byte that is no digit. After the xor a digit's value is 0
-// to 9; its low seven bits plus 0x76 reach bit 7 exactly when they are
-// above 9, without a carry into the next byte, and a byte with bit 7 set
-// was no digit either.
-inline std::uint64_t non_digits(std::uint64_t word) {
-    const std::uint64_t values = word ^ every_byte('0');
-    return (((values & ~high_bits) + every_byte(0x76)) | values) & high_bits;
+// Bit 7 of the first byte that is no digit, and of no byte before it; the
+// bytes after it may be marked or not. Digits minus '0' borrow nothing and
+// digits plus 0x46 carry nothing, so up to the first other byte each byte is
+// tested on its own: below '0' the subtraction sets bit 7, above '9' the
+// addition does, or it carries out of a byte from 0xBA up, whose
+// subtraction then sets it.
+inline std::uint64_t first_non_digit(std::uint64_t word) {
+    return ((word - every_byte('0')) | (word + every_byte(0x46))) & high_bits;
 }
+
+// The same for bytes 1 to 7, byte 0 left as it is: nothing moves from it
+// into byte 1.
+inline std::uint64_t first_non_digit_after_byte_0(std::uint64_t word) {
+    const std::uint64_t byte_0 = 0xFF;
+    return ((word - (every_byte('0') & ~byte_0)) | (word + (every_byte(0x46) & ~byte_0))) & high_bits & ~byte_0;
+}
+
+// The index of the lowest byte marked in bit 7, 8 if none is.
+inline unsigned first_byte_marked(std::uint64_t marks) { return static_cast<unsigned>(trailing_zeros(marks)) / 8; }
 
 // For 0 to 8 digits at the end of a word: the low four bits of those bytes,
 // which are the digits' values.
@@ -61,6 +72,21 @@ inline std::uint64_t value_of_digits(const char* digits_end, unsigned digits) {
     if (digits <= 8) return octet(word_at(digits_end - 8) & last_digits_mask[digits]);
     return octet(word_at(digits_end - 16) & last_digits_mask[digits - 8]) * 100000000 +
            octet(word_at(digits_end - 8) & last_digits_mask[8]);
+}
+
+// A 32-bit number has at most ten digits: eight in a word and a pair.
+inline constexpr unsigned max_short_digits = 10;
+
+// For 0 to 10 digits at the end: the low four bits of the two bytes before
+// the last eight that are digits, in memory order.
+inline constexpr std::uint16_t pair_mask[11] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0x0F00, 0x0F0F};
+
+// The number written by the 1 to 10 digits that end at digits_end, without
+// a branch on how many there are.
+inline std::uint64_t value_of_short(const char* digits_end, unsigned digits) {
+    const std::uint64_t last_eight = octet(word_at(digits_end - 8) & last_digits_mask[smaller(digits, 8U)]);
+    const auto pair = static_cast<unsigned>(word_at(digits_end - 10) & pair_mask[digits]);
+    return last_eight + ((pair & 0xFF) * 10 + (pair >> 8)) * std::uint64_t{100000000};
 }
 
 }  // namespace
