@@ -73,7 +73,8 @@ Scanned scan_portable(const char* next, const char* end, std::int32_t* out, std:
                 continue;
             }
             if (start == end) return {end, made(), false};
-            // 16 digits: the space test refuses the 17th byte, a digit.
+            // No stop in 16 bytes: 16 digits are too many, and after a sign
+            // and 15 the space test has refused a 17th byte that is a digit.
             if (ends_taken == 0 || digits == 0 || digits > max_common_digits) return {start, made(), false};
         }
         const std::uint64_t magnitude =
