@@ -35,16 +35,6 @@ constexpr ByteClasses byte_classes = [] {
 unsigned as_first(const char* p) { return byte_classes.as_first[static_cast<unsigned char>(*p)]; }
 unsigned as_after(const char* p) { return byte_classes.as_after[static_cast<unsigned char>(*p)]; }
 
-// Stores the number, `negative` 0 or 1, or the nearest limit if it is out
-// of range, in which case the result is false.
-bool store_signed(std::int32_t& place, unsigned negative, std::uint64_t magnitude) {
-    const std::uint64_t flip = 0 - std::uint64_t{negative};
-    const std::uint64_t value = (magnitude ^ flip) - flip;  // -magnitude in two's complement, if negative
-    if (value + 0x80000000U > 0xFFFFFFFFU) [[unlikely]] return store_number(place, negative != 0, magnitude);
-    place = static_cast<std::int32_t>(static_cast<std::uint32_t>(value));
-    return true;
-}
-
 }  // namespace
 
 Scanned scan_portable(const char* next, const char* end, std::int32_t* out, std::int32_t count) {
@@ -58,7 +48,7 @@ Scanned scan_portable(const char* next, const char* end, std::int32_t* out, std:
         // at its start, which the padding after the data makes readable.
         // Byte 0 is the sign or a digit, or the token is uncommon: it is
         // left out of the search.
-        const std::uint64_t first_stops = first_non_digit_after_byte_0(word_at(start));
+        const std::uint64_t first_stops = first_non_digit(word_at(start), ~std::uint64_t{0xFF});
         const std::uint64_t second_stops = first_non_digit(word_at(start + 8));
         const char* const after = first_stops != 0 ? start + first_byte_marked(first_stops)
                                                    : start + 8 + first_byte_marked(second_stops);
@@ -78,8 +68,8 @@ Scanned scan_portable(const char* next, const char* end, std::int32_t* out, std:
             if (ends_taken == 0 || digits == 0 || digits > max_common_digits) return {start, made(), false};
         }
         const std::uint64_t magnitude =
-            digits <= max_short_digits ? value_of_short(after, digits) : value_of_digits(after, digits);
-        if (!store_signed(*place, (lead / minus_byte) & 1, magnitude)) return {after, made() + 1, true};
+            digits <= max_short_digits ? value_of_short(after, digits) : value_of_long(after, digits);
+        if (!store_number(*place, (lead & minus_byte) != 0, magnitude)) return {after, made() + 1, true};
         if (place == last_place) return {after, count, false};
         ++place;
         start = after + 1;

@@ -30,15 +30,10 @@ inline std::uint64_t word_at(const char* p) {
 // tested on its own: below '0' the subtraction sets bit 7, above '9' the
 // addition does, or it carries out of a byte from 0xBA up, whose
 // subtraction then sets it.
-inline std::uint64_t first_non_digit(std::uint64_t word) {
-    return ((word - every_byte('0')) | (word + every_byte(0x46))) & high_bits;
-}
-
-// The same for bytes 1 to 7, byte 0 left as it is: nothing moves from it
-// into byte 1.
-inline std::uint64_t first_non_digit_after_byte_0(std::uint64_t word) {
-    const std::uint64_t byte_0 = 0xFF;
-    return ((word - (every_byte('0') & ~byte_0)) | (word + (every_byte(0x46) & ~byte_0))) & high_bits & ~byte_0;
+// Bytes left out of `tested`, at the low end, are not marked and move
+// nothing into the bytes above them.
+inline std::uint64_t first_non_digit(std::uint64_t word, std::uint64_t tested = ~std::uint64_t{0}) {
+    return ((word - (every_byte('0') & tested)) | (word + (every_byte(0x46) & tested))) & high_bits & tested;
 }
 
 // The index of the lowest byte marked in bit 7, 8 if none is.
@@ -66,10 +61,9 @@ inline std::uint64_t octet(std::uint64_t values) {
     return ((v & 0x0000FFFF0000FFFFU) * (10000 * 4294967296U + 1)) >> 32;  // the octet
 }
 
-// The number written by the 1 to 15 digits that end at digits_end, eight a
-// word; a word may reach into the bytes before the token.
-inline std::uint64_t value_of_digits(const char* digits_end, unsigned digits) {
-    if (digits <= 8) return octet(word_at(digits_end - 8) & last_digits_mask[digits]);
+// The number written by the 9 to 16 digits that end at digits_end, eight a
+// word; the first word may reach into the bytes before the token.
+inline std::uint64_t value_of_long(const char* digits_end, unsigned digits) {
     return octet(word_at(digits_end - 16) & last_digits_mask[digits - 8]) * 100000000 +
            octet(word_at(digits_end - 8) & last_digits_mask[8]);
 }
