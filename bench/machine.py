@@ -1,8 +1,9 @@
 """What the benchmarks say about the machine they ran on."""
 
 import os
-import re
 import platform
+
+import levels
 
 
 def cpu_name():
@@ -16,22 +17,12 @@ def cpu_name():
     return platform.processor() or "unknown processor"
 
 
-def level_features():
-    """The processor features the kernel's levels need, as /proc/cpuinfo
-    names them, from the table of levels."""
-    table = os.path.join(os.path.dirname(__file__), "..", "src", "scan", "dispatch.cpp")
-    with open(table) as source:
-        return sorted(set(re.findall(r"Feature::(\w+)", source.read())))
-
-
 def cpu_levels():
     """The processor's flags that choose intstats' kernel level."""
-    try:
-        with open("/proc/cpuinfo") as cpuinfo:
-            flags = next(line for line in cpuinfo if line.startswith("flags")).split()
-    except (OSError, StopIteration):
+    flags = levels.cpu_flags()
+    if flags is None:
         return "unknown"
-    wanted = level_features()
+    wanted = sorted({feature for level in levels.levels() for feature in level.features})
     return " ".join(flag for flag in wanted if flag in flags) or "none of AVX2 and AVX-512"
 
 

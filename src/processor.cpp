@@ -17,57 +17,49 @@
 
 namespace processor {
 
+std::string_view name(Feature feature) {
+    switch (feature) {
+#define INTSTATS_FEATURE(name, glibc, compiler) \
+    case Feature::name:                         \
+        return #name;
+#include "processor_features.def"
+#undef INTSTATS_FEATURE
+    }
+    return {};
+}
+
 bool has([[maybe_unused]] Feature feature) {
 #if defined(INTSTATS_FEATURES_FROM_GLIBC)
     // "Active" includes the operating system's saving of the registers.
     switch (feature) {
-        case Feature::sse4_1:
-            return CPU_FEATURE_ACTIVE(SSE4_1);
-        case Feature::avx2:
-            return CPU_FEATURE_ACTIVE(AVX2);
-        case Feature::bmi1:
-            return CPU_FEATURE_ACTIVE(BMI1);
-        case Feature::bmi2:
-            return CPU_FEATURE_ACTIVE(BMI2);
-        case Feature::avx512f:
-            return CPU_FEATURE_ACTIVE(AVX512F);
-        case Feature::avx512bw:
-            return CPU_FEATURE_ACTIVE(AVX512BW);
-        case Feature::avx512vl:
-            return CPU_FEATURE_ACTIVE(AVX512VL);
-        case Feature::avx512vbmi:
-            return CPU_FEATURE_ACTIVE(AVX512_VBMI);
-        case Feature::avx512_vbmi2:
-            return CPU_FEATURE_ACTIVE(AVX512_VBMI2);
+#define INTSTATS_FEATURE(name, glibc, compiler) \
+    case Feature::name:                         \
+        return CPU_FEATURE_ACTIVE(glibc);
+#include "processor_features.def"
+#undef INTSTATS_FEATURE
     }
     return false;
 #elif defined(__x86_64__) && defined(__GNUC__)
     // The compiler's check, which includes the operating system's saving of
     // the registers.
     switch (feature) {
-        case Feature::sse4_1:
-            return __builtin_cpu_supports("sse4.1");
-        case Feature::avx2:
-            return __builtin_cpu_supports("avx2");
-        case Feature::bmi1:
-            return __builtin_cpu_supports("bmi");
-        case Feature::bmi2:
-            return __builtin_cpu_supports("bmi2");
-        case Feature::avx512f:
-            return __builtin_cpu_supports("avx512f");
-        case Feature::avx512bw:
-            return __builtin_cpu_supports("avx512bw");
-        case Feature::avx512vl:
-            return __builtin_cpu_supports("avx512vl");
-        case Feature::avx512vbmi:
-            return __builtin_cpu_supports("avx512vbmi");
-        case Feature::avx512_vbmi2:
-            return __builtin_cpu_supports("avx512vbmi2");
+#define INTSTATS_FEATURE(name, glibc, compiler) \
+    case Feature::name:                         \
+        return __builtin_cpu_supports(compiler);
+#include "processor_features.def"
+#undef INTSTATS_FEATURE
     }
     return false;
 #else
     return false;
 #endif
+}
+
+bool has_all(FeatureSet wanted) {
+    for (int i = 0; i < 32; ++i) {
+        if ((wanted >> i & 1) != 0 && !has(static_cast<Feature>(i))) return false;
+    }
+    return true;
 }
 
 }  // namespace processor

@@ -4,17 +4,49 @@
 // On Linux the C library has asked the processor already, as it started the
 // program, and answers from its own table: every `cpuid` instruction traps
 // to the hypervisor on a virtual machine, and asking again, as the
-// compiler's own check does at start-up, took a run on 1,000 numbers from
-// 0.76 ms to 0.87 ms at best of 400 on an Intel Xeon virtual machine.
+// compiler's own check does at start-up, costs a measurable part of a short
+// run (0.76 ms against 0.87 ms at best of 400 runs on 1,000 numbers, Intel
+// Xeon virtual machine).
 #pragma once
+
+#include <cstdint>
+#include <string_view>
 
 namespace processor {
 
-// Named as Linux names them in /proc/cpuinfo.
-enum class Feature { sse4_1, avx2, bmi1, bmi2, avx512f, avx512bw, avx512vl, avx512vbmi, avx512_vbmi2 };
+// The features of processor_features.def, by the names Linux gives them.
+enum class Feature {
+#define INTSTATS_FEATURE(name, glibc, compiler) name,
+#include "processor_features.def"
+#undef INTSTATS_FEATURE
+};
+
+// A set of features, a bit each.
+using FeatureSet = std::uint32_t;
+inline constexpr int feature_count = 0
+#define INTSTATS_FEATURE(name, glibc, compiler) +1
+#include "processor_features.def"
+#undef INTSTATS_FEATURE
+    ;
+static_assert(feature_count <= 32, "a FeatureSet holds 32 features");
+inline constexpr FeatureSet bit(Feature feature) { return FeatureSet{1} << static_cast<int>(feature); }
+
+// Each feature's set of one, by its name, so that the lists can name the
+// features a level needs as `avx2 | bmi1`; `none` is the empty set.
+namespace features {
+inline constexpr FeatureSet none = 0;
+#define INTSTATS_FEATURE(name, glibc, compiler) inline constexpr FeatureSet name = bit(Feature::name);
+#include "processor_features.def"
+#undef INTSTATS_FEATURE
+}  // namespace features
+
+// The name /proc/cpuinfo gives the feature.
+std::string_view name(Feature feature);
 
 // Whether the processor has the feature and the operating system saves the
 // registers it needs. False for every feature off x86-64.
 bool has(Feature feature);
+// Whether it has every feature of the set.
+bool has_all(FeatureSet wanted);
 
 }  // namespace processor

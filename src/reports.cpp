@@ -55,13 +55,14 @@ Extent extent_of(std::int32_t count, std::int32_t stored) {
 
 struct Passes {
     const char* name;
+    processor::FeatureSet needs;
     std::int32_t (*smallest)(const std::int32_t* first, std::size_t length, std::int32_t start);
     std::int32_t (*largest)(const std::int32_t* first, std::size_t length, std::int32_t start);
     std::uint32_t (*wrapping_sum)(const std::int32_t* first, std::size_t length);
 };
 
-// One clone of the three passes, built for an instruction set by `target`.
-#define INTSTATS_PASSES(clone, name, target)                                                                 \
+// One clone of the three passes, compiled for an instruction set by `target`.
+#define INTSTATS_PASSES(clone, target)                                                                       \
     target std::int32_t smallest_##clone(const std::int32_t* first, std::size_t length,                      \
                                          std::int32_t start) {                                               \
         return smallest(first, length, start);                                                               \
@@ -71,27 +72,51 @@ struct Passes {
     }                                                                                                        \
     target std::uint32_t wrapping_sum_##clone(const std::int32_t* first, std::size_t length) {               \
         return wrapping_sum(first, length);                                                                  \
-    }                                                                                                        \
-    constexpr Passes clone##_passes{name, smallest_##clone, largest_##clone, wrapping_sum_##clone};
+    }
 
-INTSTATS_PASSES(portable, "default", )
+// The clones of report_clones.def this build has: the `any` one everywhere,
+// the x86-64 ones with GCC's or clang's target attribute on x86-64.
 #if defined(__x86_64__) && defined(__GNUC__)
-// The x86-64 baseline has no packed minimum or maximum of 32-bit integers and
-// needs four instructions for each; SSE4.1 has one, and AVX2 does twice the
-// numbers an instruction.
-INTSTATS_PASSES(sse4_1, "sse4.1", __attribute__((target("sse4.1"))))
-INTSTATS_PASSES(avx2, "avx2", __attribute__((target("avx2"))))
+#define INTSTATS_CLONE_x86_64(clone, instruction_set) \
+    INTSTATS_PASSES(clone, __attribute__((target(instruction_set))))
+#define INTSTATS_ROW_x86_64(row) row,
+#else
+#define INTSTATS_CLONE_x86_64(clone, instruction_set)
+#define INTSTATS_ROW_x86_64(row)
 #endif
-#undef INTSTATS_PASSES
+#define INTSTATS_CLONE_any(clone, instruction_set) INTSTATS_PASSES(clone, )
+#define INTSTATS_ROW_any(row) row,
 
-// The clone for this processor, chosen once.
+#define INTSTATS_REPORT_CLONE(name, architecture, target, features) \
+    INTSTATS_CLONE_##architecture(name, target)
+#include "report_clones.def"
+#undef INTSTATS_REPORT_CLONE
+
+constexpr Passes clones[] = {
+#define INTSTATS_REPORT_CLONE(name, architecture, target, needs)                 \
+    INTSTATS_ROW_##architecture((Passes{#name,                                   \
+                                        [] {                                     \
+                                            using namespace processor::features; \
+                                            return processor::FeatureSet{needs}; \
+                                        }(),                                     \
+                                        smallest_##name, largest_##name, wrapping_sum_##name}))
+#include "report_clones.def"
+#undef INTSTATS_REPORT_CLONE
+};
+#undef INTSTATS_PASSES
+#undef INTSTATS_CLONE_x86_64
+#undef INTSTATS_ROW_x86_64
+#undef INTSTATS_CLONE_any
+#undef INTSTATS_ROW_any
+
+// The fastest clone this processor can run, chosen once.
 const Passes& passes() {
     static const Passes& chosen = []() -> const Passes& {
-#if defined(__x86_64__) && defined(__GNUC__)
-        if (processor::has(processor::Feature::avx2)) return avx2_passes;
-        if (processor::has(processor::Feature::sse4_1)) return sse4_1_passes;
-#endif
-        return portable_passes;
+        const Passes* found = &clones[0];
+        for (const Passes& clone : clones) {
+            if (processor::has_all(clone.needs)) found = &clone;
+        }
+        return *found;
     }();
     return chosen;
 }

@@ -17,8 +17,9 @@ void report_maximum(const std::int32_t* first, std::int32_t count, std::int32_t 
 void report_sum(const std::int32_t* first, std::int32_t count, std::int32_t stored);
 void report_average(const std::int32_t* first, std::int32_t count, std::int32_t stored);
 
-// The clone of the passes this processor runs: "avx2", "sse4.1" or
-// "default". For tests, which check the choice on each processor.
+// The clone of the passes this processor runs, by its name in
+// report_clones.def: "portable", "sse4_1", "avx2". For tests, which check
+// the choice on each processor.
 const char* report_clone();
 
 // The same reports over a list whose numbers are all in memory.

@@ -1,13 +1,11 @@
 # Fails when a kernel unit built for an instruction set beyond the baseline
-# defines a symbol of vague linkage: the linker keeps one copy of such a
-# symbol for every unit, so code built for AVX2 could run where the
-# processor has no AVX2. Run by CTest with -DNM=... -DOBJECTS=a|b|...
+# (every level of levels.def with flags of its own) defines a symbol of
+# vague linkage: the linker keeps one copy of such a symbol for every unit,
+# so code built for AVX2 could run where the processor has no AVX2. Run by
+# CTest with -DNM=... -DOBJECTS=a|b|...
 string(REPLACE "|" ";" objects "${OBJECTS}")
 set(checked 0)
 foreach(object IN LISTS objects)
-  if(NOT object MATCHES "avx")
-    continue()
-  endif()
   math(EXPR checked "${checked} + 1")
   execute_process(COMMAND ${NM} --defined-only -C ${object} OUTPUT_VARIABLE symbols RESULT_VARIABLE status)
   if(NOT status EQUAL 0)
@@ -20,6 +18,6 @@ foreach(object IN LISTS objects)
   endif()
 endforeach()
 if(checked EQUAL 0)
-  message(FATAL_ERROR "no unit built for AVX2 or AVX-512 among ${OBJECTS}")
+  message(FATAL_ERROR "no object given to check")
 endif()
 message(STATUS "${checked} units built for wider instruction sets define no shared symbol")

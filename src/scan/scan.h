@@ -9,6 +9,8 @@
 #include <optional>
 #include <string_view>
 
+#include "processor.h"
+
 namespace scan {
 
 // The padding contract. The kernel loads whole vectors around the data, so
@@ -18,14 +20,28 @@ namespace scan {
 inline constexpr std::size_t padding_before = 16;
 inline constexpr std::size_t padding_after = 64;
 
-// Instruction-set levels, slowest first. `portable` is plain C++ and runs
-// everywhere; `baseline` is SSE2, which every x86-64 processor has; the
-// others are chosen by the processor's features.
-enum class Level { portable, baseline, avx2, avx512 };
-inline constexpr Level all_levels[] = {Level::portable, Level::baseline, Level::avx2, Level::avx512};
+// Instruction-set levels, slowest first, as levels.def lists them.
+// `portable` is plain C++ and runs everywhere; `baseline` is SSE2, which
+// every x86-64 processor has; the others are chosen by the processor's
+// features.
+enum class Level {
+#define INTSTATS_LEVEL(name, architecture, unit, flags, features) name,
+#include "levels.def"
+#undef INTSTATS_LEVEL
+};
+inline constexpr Level all_levels[] = {
+#define INTSTATS_LEVEL(name, architecture, unit, flags, features) Level::name,
+#include "levels.def"
+#undef INTSTATS_LEVEL
+};
 
-// A short name: "portable", "baseline", "avx2", "avx512".
+// The level's name in levels.def: "portable", "baseline", "avx2", ...
 std::string_view name(Level level);
+// Whether this build has the level's kernel (the x86-64 levels are built
+// for x86-64 only).
+bool built(Level level);
+// The processor features the level needs.
+processor::FeatureSet features_of(Level level);
 // Whether this build has the level and this processor (and its operating
 // system) can run it.
 bool supported(Level level);

@@ -1,0 +1,82 @@
+"""The kernel's levels and the processor's features, as src/scan/levels.def
+and src/processor_features.def list them, and which of them this processor
+has. Run as a script, it prints a line a level: its name, its features and
+whether /proc/cpuinfo lists them all."""
+
+import os
+import platform
+import re
+import sys
+from typing import NamedTuple
+
+SOURCE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "src")
+
+
+class Level(NamedTuple):
+    name: str
+    architecture: str  # "any" or the one processor the unit is built for
+    unit: str
+    flags: str
+    features: tuple  # as /proc/cpuinfo names them
+
+
+class Feature(NamedTuple):
+    name: str  # as /proc/cpuinfo names it
+    glibc: str  # CPU_FEATURE_ACTIVE's name
+    compiler: str  # __builtin_cpu_supports' name
+
+
+def _lines(path, macro):
+    with open(os.path.join(SOURCE, path)) as listing:
+        for line in listing:
+            if line.startswith(macro + "("):
+                yield line.strip()[len(macro) + 1:-1]
+
+
+def levels():
+    found = []
+    for arguments in _lines(os.path.join("scan", "levels.def"), "INTSTATS_LEVEL"):
+        match = re.fullmatch(r'(\w+), (\w+), ([^,]+), "([^"]*)", ([\w |]+)', arguments)
+        if not match:
+            raise ValueError(f"levels.def: a line not of the form its header gives: {arguments}")
+        name, architecture, unit, flags, needs = match.groups()
+        features = tuple(word.strip() for word in needs.split("|") if word.strip() != "none")
+        found.append(Level(name, architecture, unit, flags, features))
+    return found
+
+
+def features():
+    found = []
+    for arguments in _lines("processor_features.def", "INTSTATS_FEATURE"):
+        name, glibc, compiler = (word.strip() for word in arguments.split(","))
+        found.append(Feature(name, glibc, compiler.strip('"')))
+    return found
+
+
+def cpu_flags():
+    """The processor's flags in /proc/cpuinfo, or None where there are none."""
+    try:
+        with open("/proc/cpuinfo") as cpuinfo:
+            return set(next(line for line in cpuinfo if line.startswith("flags")).split(":", 1)[1].split())
+    except (OSError, StopIteration):
+        return None
+
+
+def main():
+    flags = cpu_flags()
+    known = {feature.name for feature in features()}
+    for level in levels():
+        unknown = set(level.features) - known
+        if unknown:
+            raise ValueError(f"level {level.name} needs features processor_features.def lacks: {unknown}")
+        if level.architecture not in ("any", platform.machine()):
+            has = "no"
+        elif flags is None:
+            has = "unknown"
+        else:
+            has = "yes" if all(feature in flags for feature in level.features) else "no"
+        print(f"{level.name:10} {level.architecture:7} has: {has:4} needs: {' '.join(level.features) or '-'}")
+
+
+if __name__ == "__main__":
+    sys.exit(main())
