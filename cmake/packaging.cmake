@@ -13,8 +13,22 @@ if(NOT newest_changelog_entry MATCHES "^intstats \\(${version_pattern}\\) ")
                       "\"${newest_changelog_entry}\"")
 endif()
 
-# The manual page's footer names the version.
-configure_file(docs/intstats.1 intstats.1 @ONLY)
+# The manual page's footer names the program, and the installed page's its
+# version too.
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS docs/intstats.1)
+file(READ docs/intstats.1 manual_page_source)
+string(REGEX REPLACE "^(\\.TH [^\n]*)\"intstats\"" "\\1\"intstats ${PROJECT_VERSION}\""
+       manual_page "${manual_page_source}")
+if(manual_page STREQUAL manual_page_source)
+  message(FATAL_ERROR "docs/intstats.1: the first line is not .TH ... \"intstats\" ...")
+endif()
+set(versioned_manual_page_file ${CMAKE_CURRENT_BINARY_DIR}/intstats.1)
+if(EXISTS ${versioned_manual_page_file})
+  file(READ ${versioned_manual_page_file} manual_page_written)
+endif()
+if(NOT manual_page_written STREQUAL manual_page)
+  file(WRITE ${versioned_manual_page_file} "${manual_page}")
+endif()
 
 if(WIN32)
   # Unpacked anywhere, the zip holds the program and its two documents.
