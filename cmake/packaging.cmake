@@ -7,10 +7,10 @@ include(GNUInstallDirs)
 # The newest changelog entry names the version being packaged: a release
 # without its entry is a mistake caught here rather than by a packager.
 file(STRINGS packaging/changelog newest_changelog_entry LIMIT_COUNT 1)
-string(REPLACE "." "\\." version_pattern "${PROJECT_VERSION}")
-if(NOT newest_changelog_entry MATCHES "^intstats \\(${version_pattern}\\) ")
-  message(FATAL_ERROR "packaging/changelog: the newest entry is not version ${PROJECT_VERSION}: "
-                      "\"${newest_changelog_entry}\"")
+string(REGEX MATCH "^intstats \\([^)]*\\) " newest_changelog_heading "${newest_changelog_entry}")
+if(NOT newest_changelog_heading STREQUAL "intstats (${PROJECT_VERSION}) ")
+  message(FATAL_ERROR "packaging/changelog: the newest entry is not for version ${PROJECT_VERSION} "
+                      "but \"${newest_changelog_heading}\": add one")
 endif()
 
 # The manual page's footer names the program, and the installed page's its
