@@ -7,7 +7,8 @@ the fastest and the median are reported, with the ratio of the fastest to
 an empty C program's.
 
 The programs: an empty C program (`int main(void){return 0;}`), intstats,
-the same dialogue reading with `std::cin >>`, and, where installed, GNU
+where built intstats linked statically (as the Linux tarballs hold it), the
+same dialogue reading with `std::cin >>`, and, where installed, GNU
 datamash (min, max, sum, mean) and mawk (`{s+=$1} END{print s}`), the last
 two on the same numbers one to a line.
 """
@@ -29,8 +30,10 @@ def programs_for(count, folder, options, seed):
     subprocess.run([options.make_input, str(count), "10", str(seed), numbers], check=True)
     subprocess.run([options.make_input, str(count), "1", str(seed), column], check=True)
     programs = [("empty C program", numbers, [options.empty]),
-                ("intstats", numbers, [options.intstats]),
-                ("std::cin >>", numbers, [options.iostream])]
+                ("intstats", numbers, [options.intstats])]
+    if getattr(options, "static_intstats", None):
+        programs.append(("intstats, static", numbers, [options.static_intstats]))
+    programs.append(("std::cin >>", numbers, [options.iostream]))
     datamash = shutil.which("datamash")
     if datamash:
         programs.append(("datamash", column, [datamash, "min", "1", "max", "1", "sum", "1", "mean", "1"]))
@@ -65,6 +68,7 @@ def add_program_arguments(parser):
 def main():
     parser = argparse.ArgumentParser(description=__doc__)
     add_program_arguments(parser)
+    parser.add_argument("--static-intstats", help="intstats linked statically")
     parser.add_argument("--counts", default="1,1000,10000")
     parser.add_argument("--runs", type=int, default=400)
     parser.add_argument("--warmup", type=int, default=20)
