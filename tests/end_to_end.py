@@ -2,10 +2,10 @@
 """End-to-end tests of the intstats executable: bytes in, exact bytes out.
 
 Each case of the table is the bytes on standard input, the exact bytes
-expected on standard output, the exit status and whether standard error is
-written. The expectations are the Linux ones; for the Windows executable,
-run under an emulator, they are turned into that platform's (CR LF line ends,
-the C runtime's NaN spelling) rather than kept twice.
+expected on standard output, the exit status and the exact bytes expected
+on standard error. The expectations are the Linux ones; for the Windows
+executable, run under an emulator, they are turned into that platform's
+(CR LF line ends, the C runtime's NaN spelling) rather than kept twice.
 """
 
 import argparse
@@ -16,6 +16,7 @@ import re
 import resource
 import select
 import signal
+import struct
 import subprocess
 import sys
 import tempfile
@@ -56,57 +57,67 @@ def dialogue(minimum, maximum, total, average) -> bytes:
 EMPTY = dialogue(INT_MAX, INT_MIN, 0, "-nan")
 ZEROS = dialogue(0, 0, 0, 0)
 
-# name, standard input, standard output, exit status, standard error written
+
+def negative_count(count: int) -> bytes:
+    return f"intstats: invalid count {count}: must not be negative\n".encode()
+
+
+# name, standard input, standard output, exit status, standard error
 CASES = [
-    ("typical", b"4\n3 -1 10 8\n", dialogue(-1, 10, 20, 5), 0, False),
-    ("one_line", b"3 5 1 4\n", dialogue(1, 5, 10, 3.33333), 0, False),
-    ("many_lines", b"3\n5\n1\n4\n", dialogue(1, 5, 10, 3.33333), 0, False),
-    ("no_final_line_end", b"3\n5 1 4", dialogue(1, 5, 10, 3.33333), 0, False),
-    ("crlf_line_ends", b"3\r\n5 1 4\r\n", dialogue(1, 5, 10, 3.33333), 0, False),
-    ("every_white_space", b" \t\n\v\f\r2\t\v\f\r\n 5\n\n\n6 ", dialogue(5, 6, 11, 5.5), 0, False),
-    ("count_zero", b"0\n", EMPTY, 0, False),
-    ("count_zero_ignores_rest", b"0 5 6\n", EMPTY, 0, False),
-    ("extra_numbers_unread", b"2 8 9 1 -100 junk\n", dialogue(8, 9, 17, 8.5), 0, False),
-    ("single", b"1\n7\n", dialogue(7, 7, 7, 7), 0, False),
-    ("plus_sign_and_leading_zeros", b"3 +5 007 -0008", dialogue(-8, 7, 4, 1.33333), 0, False),
-    ("negative_zero", b"1 -0", dialogue(0, 0, 0, 0), 0, False),
-    ("sum_wraps", b"2 2147483647 1", dialogue(1, INT_MAX, INT_MIN, "-1.07374e+09"), 0, False),
-    ("sum_wraps_down", b"2 -2147483648 -1", dialogue(INT_MIN, -1, INT_MAX, "1.07374e+09"), 0, False),
-    ("limits", b"2 -2147483648 2147483647", dialogue(INT_MIN, INT_MAX, -1, -0.5), 0, False),
-    ("average_exponent", b"1 1000000", dialogue(1000000, 1000000, 1000000, "1e+06"), 0, False),
+    ("typical", b"4\n3 -1 10 8\n", dialogue(-1, 10, 20, 5), 0, b""),
+    ("one_line", b"3 5 1 4\n", dialogue(1, 5, 10, 3.33333), 0, b""),
+    ("many_lines", b"3\n5\n1\n4\n", dialogue(1, 5, 10, 3.33333), 0, b""),
+    ("no_final_line_end", b"3\n5 1 4", dialogue(1, 5, 10, 3.33333), 0, b""),
+    ("crlf_line_ends", b"3\r\n5 1 4\r\n", dialogue(1, 5, 10, 3.33333), 0, b""),
+    ("every_white_space", b" \t\n\v\f\r2\t\v\f\r\n 5\n\n\n6 ", dialogue(5, 6, 11, 5.5), 0, b""),
+    ("count_zero", b"0\n", EMPTY, 0, b""),
+    ("count_zero_ignores_rest", b"0 5 6\n", EMPTY, 0, b""),
+    ("extra_numbers_unread", b"2 8 9 1 -100 junk\n", dialogue(8, 9, 17, 8.5), 0, b""),
+    ("single", b"1\n7\n", dialogue(7, 7, 7, 7), 0, b""),
+    ("plus_sign_and_leading_zeros", b"3 +5 007 -0008", dialogue(-8, 7, 4, 1.33333), 0, b""),
+    ("negative_zero", b"1 -0", dialogue(0, 0, 0, 0), 0, b""),
+    ("sum_wraps", b"2 2147483647 1", dialogue(1, INT_MAX, INT_MIN, "-1.07374e+09"), 0, b""),
+    ("sum_wraps_down", b"2 -2147483648 -1", dialogue(INT_MIN, -1, INT_MAX, "1.07374e+09"), 0, b""),
+    ("limits", b"2 -2147483648 2147483647", dialogue(INT_MIN, INT_MAX, -1, -0.5), 0, b""),
+    ("average_exponent", b"1 1000000", dialogue(1000000, 1000000, 1000000, "1e+06"), 0, b""),
     # Input that ends or fails before the count: the count is 0.
-    ("empty_input", b"", EMPTY, 0, False),
-    ("only_white_space", b" \n\t\n", EMPTY, 0, False),
-    ("count_not_a_number", b"abc\n1 2\n", EMPTY, 0, False),
-    ("count_lone_sign", b"- 3 1 2 3", EMPTY, 0, False),
+    ("empty_input", b"", EMPTY, 0, b""),
+    ("only_white_space", b" \n\t\n", EMPTY, 0, b""),
+    ("count_not_a_number", b"abc\n1 2\n", EMPTY, 0, b""),
+    ("count_lone_sign", b"- 3 1 2 3", EMPTY, 0, b""),
     # A failed element is 0, and so is every element after it.
-    ("lone_minus_element", b"1\n-x", ZEROS, 0, False),
-    ("element_not_a_number", b"3 1 x 5", dialogue(0, 1, 1, 0.333333), 0, False),
-    ("hexadecimal_stops_at_x", b"2 0x10 5", ZEROS, 0, False),
-    ("digit_grouping_stops_at_comma", b"2 1,000", dialogue(0, 1, 1, 0.5), 0, False),
-    ("decimal_point_stops", b"2 1.5 4", dialogue(0, 1, 1, 0.5), 0, False),
-    ("nul_byte", b"2 5\x00 6", dialogue(0, 5, 5, 2.5), 0, False),
-    ("byte_above_ascii", b"2 5\xc3\xa9 6", dialogue(0, 5, 5, 2.5), 0, False),
-    ("input_ends_early", b"3 1 2", dialogue(0, 2, 3, 1), 0, False),
-    ("input_ends_after_sign", b"2 4 -", dialogue(0, 4, 4, 2), 0, False),
-    ("element_above_range", b"2 2147483648 5", dialogue(0, INT_MAX, INT_MAX, "1.07374e+09"), 0, False),
-    ("element_below_range", b"2 -2147483649 5", dialogue(INT_MIN, 0, INT_MIN, "-1.07374e+09"), 0, False),
-    ("element_thirty_digits", b"1 -123456789012345678901234567890", dialogue(INT_MIN, INT_MIN, INT_MIN, "-2.14748e+09"), 0, False),
-    ("element_long_leading_zeros", b"1 " + b"0" * 40 + b"42", dialogue(42, 42, 42, 42), 0, False),
+    ("lone_minus_element", b"1\n-x", ZEROS, 0, b""),
+    ("element_not_a_number", b"3 1 x 5", dialogue(0, 1, 1, 0.333333), 0, b""),
+    ("hexadecimal_stops_at_x", b"2 0x10 5", ZEROS, 0, b""),
+    ("digit_grouping_stops_at_comma", b"2 1,000", dialogue(0, 1, 1, 0.5), 0, b""),
+    ("decimal_point_stops", b"2 1.5 4", dialogue(0, 1, 1, 0.5), 0, b""),
+    ("nul_byte", b"2 5\x00 6", dialogue(0, 5, 5, 2.5), 0, b""),
+    ("byte_above_ascii", b"2 5\xc3\xa9 6", dialogue(0, 5, 5, 2.5), 0, b""),
+    ("input_ends_early", b"3 1 2", dialogue(0, 2, 3, 1), 0, b""),
+    ("input_ends_after_sign", b"2 4 -", dialogue(0, 4, 4, 2), 0, b""),
+    ("element_above_range", b"2 2147483648 5", dialogue(0, INT_MAX, INT_MAX, "1.07374e+09"), 0, b""),
+    ("element_below_range", b"2 -2147483649 5", dialogue(INT_MIN, 0, INT_MIN, "-1.07374e+09"), 0, b""),
+    ("element_thirty_digits", b"1 -123456789012345678901234567890", dialogue(INT_MIN, INT_MIN, INT_MIN, "-2.14748e+09"), 0, b""),
+    ("element_long_leading_zeros", b"1 " + b"0" * 40 + b"42", dialogue(42, 42, 42, 42), 0, b""),
     # A count past the range is the nearest limit, and no number is read.
-    ("huge_count_without_numbers", b"2147483647\n", ZEROS, 0, False),
-    ("count_above_range", b"99999999999 1 2", ZEROS, 0, False),
-    # A negative count is refused with a message and status 1.
-    ("negative_count", b"-5\n1 2 3\n", FIRST_PROMPT, 1, True),
-    ("count_below_range", b"-2147483649\n", FIRST_PROMPT, 1, True),
+    ("huge_count_without_numbers", b"2147483647\n", ZEROS, 0, b""),
+    ("count_above_range", b"99999999999 1 2", ZEROS, 0, b""),
+    # A negative count is refused with a message and status 1. Minus one is
+    # the count whose storage, one number more, is empty rather than too
+    # large to obtain.
+    ("negative_count", b"-5\n1 2 3\n", FIRST_PROMPT, 1, negative_count(-5)),
+    ("negative_count_minus_one", b"-1\n1 2\n", FIRST_PROMPT, 1, negative_count(-1)),
+    ("negative_count_lowest", b"-2147483648\n", FIRST_PROMPT, 1, negative_count(INT_MIN)),
+    ("count_below_range", b"-2147483649\n", FIRST_PROMPT, 1, negative_count(INT_MIN)),
+    ("count_negative_zero", b"-0 5\n", EMPTY, 0, b""),
 ]
 
 # On Windows a 0x1A ends the input; elsewhere it is an ordinary byte that
 # fails the field it starts. Either way no number after it is read.
 CASES += [
-    ("substitute_byte", b"3 5\x1a 1 4", dialogue(0, 5, 5, 1.66667), 0, False),
-    ("substitute_byte_before_count", b"\x1a3 1 2 3", EMPTY, 0, False),
-    ("crlf_and_lone_carriage_return", b"3\r\n5\r6\r\n7\r\n", dialogue(5, 7, 18, 6), 0, False),
+    ("substitute_byte", b"3 5\x1a 1 4", dialogue(0, 5, 5, 1.66667), 0, b""),
+    ("substitute_byte_before_count", b"\x1a3 1 2 3", EMPTY, 0, b""),
+    ("crlf_and_lone_carriage_return", b"3\r\n5\r6\r\n7\r\n", dialogue(5, 7, 18, 6), 0, b""),
 ]
 
 
@@ -161,17 +172,68 @@ def read_output(fd: int, seconds: float, until: bytes | None = None, view=lambda
     return received
 
 
+def bytes_waiting(fd: int) -> int:
+    """How many bytes a read of fd would find: in a pipe, or in a terminal's
+    input that the line discipline has passed on."""
+    return struct.unpack("i", fcntl.ioctl(fd, termios.FIONREAD, b"\0" * 4))[0]
+
+
+def wait_until(condition, what: str, seconds: float = TIMEOUT):
+    deadline = time.monotonic() + seconds
+    while not condition():
+        if time.monotonic() > deadline:
+            raise AssertionError(f"timed out waiting until {what}")
+        time.sleep(0.01)
+
+
+def sleeps(pid: int) -> bool:
+    """Whether the process waits, interruptibly, as in a read of an empty
+    terminal (Linux's process state S)."""
+    with open(f"/proc/{pid}/stat") as status:
+        return status.read().rpartition(")")[2].split()[0] == "S"
+
+
+# Memory the allocator hands back dirty: glibc fills what malloc returns with
+# the complement of MALLOC_PERTURB_'s byte, AddressSanitizer with its
+# malloc_fill_byte (for the first 4 KiB only, unless told more).
+DIRTY_MEMORY = {
+    "MALLOC_PERTURB_": "165",
+    "ASAN_OPTIONS": ":".join(filter(None, [os.environ.get("ASAN_OPTIONS"), "max_malloc_fill_size=1073741824"])),
+}
+
+# Numbers the input never supplies read 0, in storage from the heap and in
+# storage the allocator maps, before and after the first stretch faulted in.
+# The extraction that meets the end of the input stores nothing, so its
+# number is whatever the storage holds; the numbers after it the reports
+# count as 0 themselves, and a field that fails stores its 0.
+# name, standard input, standard output. No count is huge: glibc clears a
+# calloc'ed block of mapped memory itself when perturbing, page by page.
+UNSUPPLIED_NUMBERS = [
+    ("no_number_at_all", b"5\n", ZEROS),
+    ("input_ends_early", b"3 1 2", dialogue(0, 2, 3, 1)),
+    ("input_ends_in_white_space", b"4 -9 \n\t ", dialogue(-9, 0, -9, -2.25)),
+    ("mapped_storage", b"100000\n1 2", dialogue(0, 2, 3, "3e-05")),
+    ("past_the_first_stretch", b"600000\n" + b"-7 " * 300000, dialogue(-7, 0, -2100000, -3.5)),
+]
+
+
 class Dialogue(unittest.TestCase):
     def test_table(self):
-        for name, stdin, expected, status, writes_stderr in CASES:
+        for name, stdin, expected, status, expected_stderr in CASES:
             with self.subTest(name):
                 got_status, stdout, stderr = run_with_files(stdin)
                 self.assertEqual(stdout, for_platform(expected))
                 self.assertEqual(got_status, status)
-                if writes_stderr:
-                    self.assertRegex(stderr, rb"^intstats: [^\n]+\r?\n$")
-                else:
-                    self.assertEqual(stderr, b"")
+                self.assertEqual(stderr, for_platform(expected_stderr))
+
+    @unittest.skipIf(WINDOWS, "the Windows C runtime's allocator takes no setting for dirty memory")
+    def test_unsupplied_numbers_are_zero_in_dirty_memory(self):
+        for name, stdin, expected in UNSUPPLIED_NUMBERS:
+            with self.subTest(name):
+                status, stdout, stderr = run_with_files(stdin, env=os.environ | DIRTY_MEMORY)
+                self.assertEqual(stdout, expected)
+                self.assertEqual(status, 0)
+                self.assertEqual(stderr, b"")
 
     def test_negative_count_message_names_the_count(self):
         _, _, stderr = run_with_files(b"-5\n")
@@ -209,6 +271,43 @@ class LeftoverInput(unittest.TestCase):
         for name, stdin, rest in cases:
             with self.subTest(name):
                 self.assertEqual(self.leftover(stdin), rest)
+
+    def leftover_after_the_reader_of_output_goes(self, stdin: bytes) -> tuple[int, bytes]:
+        """Runs the program with its output to a pipe that only the first
+        prompt fits in, and closes the pipe's reading end once that prompt is
+        in: the program's next write ends it by SIGPIPE. Returns its status
+        and what it left of the input."""
+        read_end, write_end = os.pipe()
+        fcntl.fcntl(write_end, fcntl.F_SETPIPE_SZ, 1)  # the smallest a pipe is: a page
+        capacity = fcntl.fcntl(write_end, fcntl.F_GETPIPE_SZ)
+        os.write(write_end, b"." * (capacity - len(FIRST_PROMPT)))
+        with tempfile.TemporaryFile() as fin:
+            fin.write(stdin)
+            fin.seek(0)
+            process = subprocess.Popen(command(), stdin=fin, stdout=write_end, stderr=subprocess.DEVNULL,
+                                       restore_signals=True)
+            os.close(write_end)
+            try:
+                wait_until(lambda: bytes_waiting(read_end) == capacity, "the first prompt is written")
+            finally:
+                os.close(read_end)
+            status = process.wait(timeout=TIMEOUT)
+            return status, fin.read()
+
+    @unittest.skipIf(WINDOWS, "a reader that has gone ends a POSIX process by SIGPIPE")
+    def test_handed_back_before_writing_the_reports(self):
+        # The input goes on after the numbers: a read at its end would flush
+        # the second prompt and end the process while it still reads.
+        cases = [
+            ("after_the_last_number", b"2 5 6 tail\nmore\n", b" tail\nmore\n"),
+            ("at_a_field_that_failed", b"3 5 x y", b"x y"),
+            ("after_the_count_of_zero", b"0 9 9\n", b" 9 9\n"),
+        ]
+        for name, stdin, rest in cases:
+            with self.subTest(name):
+                status, leftover = self.leftover_after_the_reader_of_output_goes(stdin)
+                self.assertEqual(status, -signal.SIGPIPE)
+                self.assertEqual(leftover, rest)
 
     @unittest.skipIf(WINDOWS, "uses a POSIX shell")
     def test_the_next_command_reads_the_rest(self):
@@ -385,6 +484,49 @@ class FailurePaths(unittest.TestCase):
         self.assertEqual(stdout, FIRST_PROMPT)
         self.assertEqual(stderr, b"intstats: read error: Bad file descriptor\n")
         self.assertEqual(status, 1)
+
+    @unittest.skipIf(WINDOWS, "a pseudo-terminal that hangs up is a POSIX matter")
+    def test_terminal_hanging_up_while_numbers_are_awaited_is_a_read_error(self):
+        # What is typed before the hang-up: whole lines, which is what a
+        # terminal passes on.
+        cases = [
+            ("before_any_number", b"3\n"),
+            ("after_some_numbers", b"3\n5 1\n"),
+        ]
+        for name, typed in cases:
+            with self.subTest(name):
+                status, stdout, stderr = self.hang_up_while_waiting(typed)
+                self.assertEqual(stdout, FIRST_PROMPT + SECOND_PROMPT)
+                self.assertEqual(stderr, b"intstats: read error: Input/output error\n")
+                self.assertEqual(status, 1)
+
+    def hang_up_while_waiting(self, typed: bytes) -> tuple[int, bytes, bytes]:
+        """Types on the program's terminal, and hangs the terminal up once the
+        program has taken all that was typed and waits in a read: that read
+        fails. A read begun after the hang-up would find the end of the input
+        instead, so the wait is made sure of first."""
+        controller, terminal = os.openpty()
+        process = subprocess.Popen(command(), stdin=terminal, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        try:
+            os.write(controller, typed)
+            stdout = read_output(process.stdout.fileno(), TIMEOUT, SECOND_PROMPT)
+            read_output(controller, TIMEOUT, typed.replace(b"\n", b"\r\n"))  # the echo: all passed on
+            wait_until(lambda: bytes_waiting(terminal) == 0 and sleeps(process.pid),
+                       "the program has read all that was typed and waits for more")
+            os.close(controller)
+            controller = -1
+            stdout += read_output(process.stdout.fileno(), TIMEOUT)
+            status = process.wait(timeout=TIMEOUT)
+            stderr = without_emulator_warnings(process.stderr.read())
+        finally:
+            if controller >= 0:
+                os.close(controller)
+            os.close(terminal)
+            process.kill()
+            process.wait()
+            process.stdout.close()
+            process.stderr.close()
+        return status, stdout, stderr
 
     @unittest.skipIf(SANITIZED, "AddressSanitizer reserves more address space than the limit allows")
     @unittest.skipIf(EMULATOR and not WINDOWS, "the emulator's own address space counts against the limit")
