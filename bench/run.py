@@ -22,18 +22,19 @@ import time
 import machine
 
 
-def run(command, input_path, through_pipe):
+def run(command, input_path, through_pipe, env=None):
     """Runs command on input_path, from the file itself or through `cat`, and
-    returns (seconds, peak resident KiB, standard output, user s, system s)."""
+    returns (seconds, peak resident KiB, standard output, user s, system s).
+    The command gets `env` for its environment, or this one's."""
     with open(input_path, "rb") as stdin, tempfile.TemporaryFile() as stdout:
         start = time.perf_counter()
         cat = None
         if through_pipe:
             cat = subprocess.Popen(["cat"], stdin=stdin, stdout=subprocess.PIPE)
-            process = subprocess.Popen(command, stdin=cat.stdout, stdout=stdout)
+            process = subprocess.Popen(command, stdin=cat.stdout, stdout=stdout, env=env)
             cat.stdout.close()
         else:
-            process = subprocess.Popen(command, stdin=stdin, stdout=stdout)
+            process = subprocess.Popen(command, stdin=stdin, stdout=stdout, env=env)
         _, status, usage = os.wait4(process.pid, 0)
         seconds = time.perf_counter() - start
         if cat:
