@@ -80,7 +80,7 @@ public:
 
 private:
     bool skip_white_space();
-    void extract_anywhere(std::int32_t& value);
+    void extract_byte_by_byte(std::int32_t& value);
     bool refill();
 
     struct FreeBuffer {
