@@ -21,9 +21,9 @@ std::size_t enlarge_pipe_and_choose_read_size(int fd, const IntegerReader::Optio
 
 // Only the padding is cleared: before the data, so that it holds no digit,
 // and after the empty data a new reader starts with; each refill writes the
-// padding after what it read. Clearing the whole
-// buffer, as calloc does with memory from the heap, touched all 33 of its
-// pages and cost a run on 1,000 numbers about 35 of its 89 page faults.
+// padding after what it read. Clearing the whole buffer, as calloc does
+// with memory from the heap, would touch every page of it, which a short
+// input never reaches.
 char* padded_buffer(std::size_t size) {
     auto* const buffer = static_cast<char*>(std::malloc(scan::padding_before + size + scan::padding_after));
     if (buffer != nullptr) std::memset(buffer, 0, scan::padding_before + scan::padding_after);

@@ -20,7 +20,7 @@ namespace {
 long long write_some(int fd, const char* data, std::size_t size) {
 #ifdef _WIN32
     // A console or text-mode descriptor: the C runtime turns each line feed
-    // into CR LF, as the stream library's text mode did.
+    // into CR LF, as a stream's text mode does.
     constexpr std::size_t largest_write = 1U << 30;
     return _write(fd, data, static_cast<unsigned>(size < largest_write ? size : largest_write));
 #else
