@@ -1,8 +1,8 @@
 // The scanning kernel alone, on memory, at each level this processor has:
 // random 32-bit numbers and small numbers (0 to 999), in a buffer the size
 // of one read (in the cache) and in one of 110 MB (from memory). Beside
-// them, "byte_loop": the byte-at-a-time token loop that every level falls
-// back on, which was the portable level before it took eight bytes a word.
+// them, "byte_loop": the byte-at-a-time token loop that the block levels
+// fall back on (scan/token_loop.h).
 #include <benchmark/benchmark.h>
 
 #include <cstdint>

@@ -11,7 +11,8 @@ namespace {
 
 using scan::is_space;
 
-std::size_t read_size(int fd, const IntegerReader::Options& options) {
+// The pipe first, so that a read can take the whole of its new size.
+std::size_t enlarge_pipe_and_choose_read_size(int fd, const IntegerReader::Options& options) {
     const std::size_t pipe_size =
         input_os::enlarge_pipe(fd, options.pipe_size, IntegerReader::preferred_pipe_size);
     if (options.buffer_size != 0) return options.buffer_size;
@@ -20,9 +21,9 @@ std::size_t read_size(int fd, const IntegerReader::Options& options) {
 
 // Only the padding is cleared: before the data, so that it holds no digit,
 // and after the empty data a new reader starts with; each refill writes the
-// padding after what it read. Clearing the whole
-// buffer, as calloc does with memory from the heap, touched all 33 of its
-// pages and cost a run on 1,000 numbers about 35 of its 89 page faults.
+// padding after what it read. Clearing the whole buffer, as calloc does
+// with memory from the heap, would touch every page of it, which a short
+// input never reaches.
 char* padded_buffer(std::size_t size) {
     auto* const buffer = static_cast<char*>(std::malloc(scan::padding_before + size + scan::padding_after));
     if (buffer != nullptr) std::memset(buffer, 0, scan::padding_before + scan::padding_after);
@@ -43,7 +44,7 @@ IntegerReader::IntegerReader(int fd, Options options)
       tied_(options.tied),
       substitute_ends_input_(options.substitute_ends_input),
       level_(options.level.value_or(scan::best_level())),
-      buffer_size_(read_size(fd, options)),
+      buffer_size_(enlarge_pipe_and_choose_read_size(fd, options)),
       buffer_(padded_buffer(buffer_size_)),
       next_(data_of(buffer_.get())),
       end_(next_),
@@ -70,7 +71,7 @@ IntegerReader& IntegerReader::operator>>(std::int32_t& value) {
         failed_ = true;
         return *this;
     }
-    extract_anywhere(value);
+    extract_byte_by_byte(value);
     return *this;
 }
 
@@ -102,7 +103,7 @@ bool IntegerReader::skip_white_space() {
 }
 
 // Byte at a time, across refills: any token the kernel does not take.
-void IntegerReader::extract_anywhere(std::int32_t& value) {
+void IntegerReader::extract_byte_by_byte(std::int32_t& value) {
     const bool negative = *next_ == '-';
     if (negative || *next_ == '+') ++next_;
     const std::uint64_t limit = 2147483647U + std::uint64_t{negative};

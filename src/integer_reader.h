@@ -15,14 +15,12 @@
 
 class IntegerReader {
 public:
-    // Reads of a file or a terminal: 128 KiB stays in the cache between the
-    // read that fills it and the scan that empties it. On 10 million numbers
-    // from a file (Intel Xeon, AVX-512), 64 KiB, 128 KiB, 256 KiB and 1 MiB
-    // all took 0.069-0.070 s at best of 30 runs: no size earned more.
+    // Reads of a file or a terminal: small enough to stay in the cache
+    // between the read that fills it and the scan that empties it.
+    // 10 million numbers, file (Intel Xeon): 64 KiB to 1 MiB all 0.069-0.070 s, best of 30.
     static constexpr std::size_t default_buffer_size = std::size_t{1} << 17;
-    // What a pipe is enlarged to at most. Through `cat file |`, the same
-    // input took 0.072 s at best (median 0.100 s) with a 1 MiB pipe and
-    // 0.089 s (median 0.121 s) with the default 64 KiB one.
+    // What a pipe is enlarged to at most, so that each read takes more.
+    // 10 million numbers, `cat file |` (Intel Xeon): 0.089 s at 64 KiB, 0.072 s at 1 MiB, best of 30.
     static constexpr std::size_t preferred_pipe_size = std::size_t{1} << 20;
 #ifdef _WIN32
     static constexpr bool platform_substitute_ends_input = true;
@@ -80,7 +78,7 @@ public:
 
 private:
     bool skip_white_space();
-    void extract_anywhere(std::int32_t& value);
+    void extract_byte_by_byte(std::int32_t& value);
     bool refill();
 
     struct FreeBuffer {

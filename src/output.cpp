@@ -20,7 +20,7 @@ namespace {
 long long write_some(int fd, const char* data, std::size_t size) {
 #ifdef _WIN32
     // A console or text-mode descriptor: the C runtime turns each line feed
-    // into CR LF, as the stream library's text mode did.
+    // into CR LF, as a stream's text mode does.
     constexpr std::size_t largest_write = 1U << 30;
     return _write(fd, data, static_cast<unsigned>(size < largest_write ? size : largest_write));
 #else
@@ -69,9 +69,9 @@ void Output::write(std::int32_t value) {
     write(std::string_view(text, format_integer(value, text)));
 }
 
-void Output::write_average(double value) {
+void Output::write(double value) {
     char text[formatted_size];
-    write(std::string_view(text, format_average(value, text)));
+    write(std::string_view(text, format_double(value, text)));
 }
 
 void Output::end_line() {
@@ -83,7 +83,7 @@ std::size_t format_integer(std::int32_t value, char* out) {
     return static_cast<std::size_t>(std::to_chars(out, out + formatted_size, value).ptr - out);
 }
 
-std::size_t format_average(double value, char* out) {
+std::size_t format_double(double value, char* out) {
 #ifdef _WIN32
     // The Windows C runtime's own "%g" writes three exponent digits
     // (1e+006) where the stream writes two; std::to_chars is defined as

@@ -1,7 +1,7 @@
 // Standard output and standard error without the stream library: a small
 // buffer, written with the operating system's own call. Text, 32-bit
-// integers and the average are written exactly as `std::ostream` writes
-// them in the "C" locale. Once a write fails, later writes do nothing and
+// integers and doubles are written exactly as `std::ostream` writes them in
+// the "C" locale. Once a write fails, later writes do nothing and
 // the failure, with its errno, is kept for the end.
 #pragma once
 
@@ -17,8 +17,8 @@ public:
 
     void write(std::string_view text);
     void write(std::int32_t value);
-    // The average in a stream's default floating-point format.
-    void write_average(double value);
+    // In a stream's default floating-point format (format_double).
+    void write(double value);
     // A line end that flushes, as `std::endl` does. On Windows the C
     // runtime writes a text-mode descriptor's line feed as CR LF.
     void end_line();
@@ -55,4 +55,4 @@ std::size_t format_integer(std::int32_t value, char* out);
 // precision 6, with the platform's spelling of NaN ("-nan" for the NaN of
 // 0.0 / 0.0 on Linux x86-64, "-nan(ind)" on Windows). Returns the number of
 // characters written at `out`.
-std::size_t format_average(double value, char* out);
+std::size_t format_double(double value, char* out);

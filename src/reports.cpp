@@ -156,6 +156,6 @@ void report_average(const std::int32_t* first, std::int32_t count, std::int32_t 
     // Its own summing pass, with the same wrap; a count of 0 gives 0.0 / 0.0.
     const double average = static_cast<double>(sum_of(first, count, stored)) / static_cast<double>(count);
     standard_output.write("Average: ");
-    standard_output.write_average(average);
+    standard_output.write(average);
     standard_output.end_line();
 }

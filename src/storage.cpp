@@ -8,9 +8,8 @@
 #include <unistd.h>
 #endif
 
-// No huge-page advice: on 100 million numbers it made the kernel compact
-// memory for up to 1.6 s of the 2 s a run took, and on 10 million it saved
-// nothing.
+// No huge-page advice: the system compacts memory to make huge pages,
+// which costs a large input far more time than the fewer faults save.
 NumberStorage obtain_storage(std::int32_t count) {
     const std::size_t numbers = static_cast<std::size_t>(count) + 1;
     return NumberStorage(static_cast<std::int32_t*>(std::calloc(numbers, sizeof(std::int32_t))));

@@ -20,10 +20,8 @@ NumberStorage obtain_storage(std::int32_t count);
 // Numbers are stored a stretch at a time, each stretch's pages faulted in by
 // one call before the numbers arrive, rather than one fault a page as they
 // are stored; input that ends early leaves at most one stretch faulted in
-// for nothing. On 10 million numbers from a file (Intel Xeon), the fastest
-// of 30 runs went from 0.0715 s to 0.067 s and the median from about
-// 0.075 s to 0.071 s; stretches of 256 KiB and 4 MiB did no better than
-// 1 MiB.
+// for nothing.
+// 10 million numbers, file, Intel Xeon, best of 30: 0.0715 s a fault a page, 0.067 s; 4 MiB no better.
 inline constexpr std::int32_t numbers_a_stretch = std::int32_t{1} << 18;  // 1 MiB
 
 // Faults in the whole pages of the `count` numbers at `first`, where the

@@ -25,7 +25,7 @@ namespace {
 
 std::string formatted_average(double value) {
     char text[formatted_size];
-    return std::string(text, format_average(value, text));
+    return std::string(text, format_double(value, text));
 }
 
 std::string streamed(double value) {
@@ -122,7 +122,7 @@ TEST(Output, WritesEverythingInOrder) {
     output.write(long_text);
     output.write(std::int32_t{-42});
     output.write(" ");
-    output.write_average(2.5);
+    output.write(2.5);
     output.end_line();
     EXPECT_FALSE(output.failed());
     EXPECT_EQ(lseek(fileno(file.get()), 0, SEEK_CUR), static_cast<off_t>(3 + 1000 + 3 + 1 + 3 + 1));

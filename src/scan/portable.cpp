@@ -15,7 +15,7 @@ namespace {
 constexpr unsigned sign_byte = 1;    // '+' or '-': the digits start one byte later
 constexpr unsigned minus_byte = 2;   // '-'
 constexpr unsigned white_space = 4;  // is_space
-constexpr unsigned taken = 8;        // a sign or a digit first, white space after
+constexpr unsigned edge_fits = 8;    // a sign or a digit first, white space after
 struct ByteClasses {
     std::uint8_t as_first[256];
     std::uint8_t as_after[256];
@@ -27,8 +27,8 @@ constexpr ByteClasses byte_classes = [] {
         const bool space = white_space_table.of[c];
         classes.as_first[c] = static_cast<std::uint8_t>((sign ? sign_byte : 0U) | (c == '-' ? minus_byte : 0U) |
                                                         (space ? white_space : 0U) |
-                                                        (sign || c - '0' <= 9 ? taken : 0U));
-        classes.as_after[c] = static_cast<std::uint8_t>(space ? taken : 0U);
+                                                        (sign || c - '0' <= 9 ? edge_fits : 0U));
+        classes.as_after[c] = static_cast<std::uint8_t>(space ? edge_fits : 0U);
     }
     return classes;
 }();
@@ -50,13 +50,13 @@ Scanned scan_portable(const char* next, const char* end, std::int32_t* out, std:
         // left out of the search.
         const std::uint64_t first_stops = first_non_digit(word_at(start), ~std::uint64_t{0xFF});
         const std::uint64_t second_stops = first_non_digit(word_at(start + 8));
-        const char* const after = first_stops != 0 ? start + first_byte_marked(first_stops)
-                                                   : start + 8 + first_byte_marked(second_stops);
+        const char* const stop = first_stops != 0 ? start + first_byte_marked(first_stops)
+                                                  : start + 8 + first_byte_marked(second_stops);
         const unsigned lead = as_first(start);
-        const auto digits = static_cast<unsigned>(after - start) - (lead & sign_byte);
+        const auto digits = static_cast<unsigned>(stop - start) - (lead & sign_byte);
         // Both ends of the token in one test.
-        const unsigned ends_taken = lead & as_after(after) & taken;
-        if ((ends_taken == 0) | (digits - 1 >= max_short_digits)) [[unlikely]] {
+        const unsigned edges_fit = lead & as_after(stop) & edge_fits;
+        if ((edges_fit == 0) | (digits - 1 >= max_short_digits)) [[unlikely]] {
             if ((lead & white_space) != 0) {
                 do ++start;
                 while (is_space(*start));  // the NUL padding stops this at the end
@@ -65,14 +65,14 @@ Scanned scan_portable(const char* next, const char* end, std::int32_t* out, std:
             if (start == end) return {end, made(), false};
             // No stop in 16 bytes: 16 digits are too many, and after a sign
             // and 15 the space test has refused a 17th byte that is a digit.
-            if (ends_taken == 0 || digits == 0 || digits > max_common_digits) return {start, made(), false};
+            if (edges_fit == 0 || digits == 0 || digits > max_common_digits) return {start, made(), false};
         }
         const std::uint64_t magnitude =
-            digits <= max_short_digits ? value_of_short(after, digits) : value_of_long(after, digits);
-        if (!store_number(*place, (lead & minus_byte) != 0, magnitude)) return {after, made() + 1, true};
-        if (place == last_place) return {after, count, false};
+            digits <= max_short_digits ? value_of_short(stop, digits) : value_of_long(stop, digits);
+        if (!store_number(*place, (lead & minus_byte) != 0, magnitude)) return {stop, made() + 1, true};
+        if (place == last_place) return {stop, count, false};
         ++place;
-        start = after + 1;
+        start = stop + 1;
     }
 }
 

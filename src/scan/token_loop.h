@@ -1,6 +1,6 @@
-// Extractions one token at a time, in plain C++: the whole of the portable
-// level, and the path every faster level takes through a block it cannot
-// take whole.
+// Extractions one token at a time, a byte at a time, in plain C++: the path
+// the block levels (baseline, AVX2, AVX-512) take through a block they
+// cannot take whole.
 #pragma once
 
 #include <cstdint>

@@ -54,10 +54,9 @@ inline TokenStep convert_tokens(const char* block, BlockTokens tokens, std::int3
 // Instructions, the level's own code, provides:
 //   static BlockMasks classify(const char* block);  // the 64 bytes at block
 //   static std::uint64_t value(const char* digits_end, unsigned digits);  // 1 to 15 digits before digits_end
-// How far ahead of the block in hand to ask for the input. The buffer of a
-// read is mostly in the cache already; from memory, 4 KiB ahead took the
-// AVX-512 level on 110 MB of numbers from 1.2 to 4.2 GB/s, and 1 KiB and
-// 8 KiB did less (the benchmark's kernel figures, on an Intel Xeon).
+// How far ahead of the block in hand to ask for the input: a read's buffer
+// is mostly in the cache already, but input from memory is not.
+// AVX-512, 110 MB from memory (Intel Xeon): 1.2 GB/s without, 4.2 with 4 KiB; 1 and 8 KiB less.
 inline constexpr int prefetch_distance = 4096;
 
 template <class Instructions>
