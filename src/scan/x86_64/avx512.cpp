@@ -19,7 +19,7 @@
 #if !defined(__AVX512BW__) || !defined(__AVX512VL__) || !defined(__AVX512VBMI__) || \
     !defined(__AVX512VBMI2__) || !defined(__BMI2__)
 #error \
-    "this unit is built for AVX-512 BW, VL, VBMI and VBMI2 and BMI2 (its row in dispatch.cpp names the flags)"
+    "this unit is built for AVX-512 BW, VL, VBMI and VBMI2 and BMI2 (its line in levels.def names the flags)"
 #endif
 #include <immintrin.h>
 #if defined(__GNUC__) && !defined(__clang__)
