@@ -3,10 +3,9 @@
 //
 // On Linux the C library has asked the processor already, as it started the
 // program, and answers from its own table: every `cpuid` instruction traps
-// to the hypervisor on a virtual machine, and asking again, as the
-// compiler's own check does at start-up, costs a measurable part of a short
-// run (0.76 ms against 0.87 ms at best of 400 runs on 1,000 numbers, Intel
-// Xeon virtual machine).
+// to the hypervisor on a virtual machine, so asking again, as the
+// compiler's own check does at start-up, costs a short run a seventh of its
+// time (docs/benchmarks.md).
 #pragma once
 
 #include <cstdint>
