@@ -71,15 +71,21 @@ def table(runs, megabytes, title):
               f"| {system:.3f} | {peak:.1f} | {fastest / ours:.2f}x |")
 
 
-def main():
-    parser = argparse.ArgumentParser(description=__doc__)
+def add_common_arguments(parser, rounds):
+    """The arguments of every whole-program benchmark: the programs it times
+    beside the floor, and the input it makes."""
     parser.add_argument("--intstats", required=True)
-    parser.add_argument("--iostream", required=True, help="the std::cin build")
     parser.add_argument("--floor", required=True, help="the floor of the job")
     parser.add_argument("--make-input", required=True, help="the input generator")
     parser.add_argument("--count", type=int, default=10_000_000)
-    parser.add_argument("--rounds", type=int, default=11)
+    parser.add_argument("--rounds", type=int, default=rounds)
     parser.add_argument("--seed", type=int, default=20261211)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__)
+    add_common_arguments(parser, rounds=11)
+    parser.add_argument("--iostream", required=True, help="the std::cin build")
     options = parser.parse_args()
 
     with tempfile.TemporaryDirectory() as folder:

@@ -65,14 +65,9 @@ def queries_go_to(program, shim, env):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__)
-    parser.add_argument("--intstats", required=True)
-    parser.add_argument("--floor", required=True, help="the floor of the job")
-    parser.add_argument("--make-input", required=True, help="the input generator")
+    run.add_common_arguments(parser, rounds=21)
     parser.add_argument("--shim", required=True, help="the preloaded library that lowers the level")
     parser.add_argument("--probe", required=True, help="reports the level chosen")
-    parser.add_argument("--count", type=int, default=10_000_000)
-    parser.add_argument("--rounds", type=int, default=21)
-    parser.add_argument("--seed", type=int, default=20261211)
     options = parser.parse_args()
     shim = os.path.abspath(options.shim)
 
