@@ -64,10 +64,17 @@ Outcome reference_scan(std::string_view data, std::int32_t count) {
     }
 }
 
-// The kernel on a copy of the data laid out as its contract asks: digits in
-// the padding before (they must not count), NUL bytes after.
-Outcome kernel_scan(scan::Level level, std::string_view data, std::int32_t count) {
-    std::string buffer(scan::padding_before, '9');
+// What the padding before the data holds: digits, which must not count. A
+// run of 16 would make a token at the start look too long, and a shorter
+// run may instead look like its leading digits.
+constexpr std::string_view paddings_before[] = {"9999999999999999", "9999999 99999999"};
+static_assert(paddings_before[0].size() == scan::padding_before &&
+              paddings_before[1].size() == scan::padding_before);
+
+// The kernel on a copy of the data laid out as its contract asks: the
+// padding before, NUL bytes after.
+Outcome kernel_scan(scan::Level level, std::string_view data, std::int32_t count, std::string_view padding) {
+    std::string buffer(padding);
     buffer += data;
     buffer.append(scan::padding_after, '\0');
     const char* const begin = buffer.data() + scan::padding_before;
@@ -86,10 +93,14 @@ protected:
     // An empty string when the level agrees with the reference.
     std::string disagreement(std::string_view data, std::int32_t count = INT32_MAX) const {
         const Outcome expected = reference_scan(data, count);
-        const Outcome actual = kernel_scan(GetParam(), data, count);
-        if (expected == actual) return {};
-        return "data \"" + reader_reference::printable(data) + "\", count " + std::to_string(count) +
-               "\nexpected " + describe(expected) + "\nactual   " + describe(actual);
+        for (const std::string_view padding : paddings_before) {
+            const Outcome actual = kernel_scan(GetParam(), data, count, padding);
+            if (expected == actual) continue;
+            return "data \"" + reader_reference::printable(data) + "\" after \"" + std::string(padding) +
+                   "\", count " + std::to_string(count) + "\nexpected " + describe(expected) + "\nactual   " +
+                   describe(actual);
+        }
+        return {};
     }
 };
 
