@@ -24,7 +24,7 @@
 #endif
 #if !defined(__AVX512F__) || !defined(__AVX512BW__) || !defined(__AVX512VL__) || !defined(__BMI__) || \
     !defined(__BMI2__)
-#error "this unit is built for AVX-512 F, BW and VL, BMI1 and BMI2 (its row in dispatch.cpp names the flags)"
+#error "this unit is built for AVX-512 F, BW and VL, BMI1 and BMI2 (its line in levels.def names the flags)"
 #endif
 #if defined(__AVX512VBMI__) || defined(__AVX512VBMI2__)
 #error \
