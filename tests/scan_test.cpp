@@ -162,6 +162,29 @@ TEST_P(KernelAtLevel, AgreesOnEveryStrayByte) {
     }
 }
 
+// A pattern that repeats every 16 bytes has the same byte at the same place
+// of every 16-byte lane and 32-byte half, so a level that took one lane's
+// or half's classification from another's would still agree on it. Each
+// byte in turn, over three blocks and at every alignment, is replaced by a
+// stray byte that makes its lane differ from the others.
+TEST_P(KernelAtLevel, AgreesOnAStrayByteInARepeatedPattern) {
+    const std::string_view period = "1234567 -890123 ";
+    std::string pattern;
+    while (pattern.size() < 192) pattern += period;
+    for (std::size_t offset = 0; offset < period.size(); ++offset) {
+        const std::string clean = std::string(offset, ' ') + pattern;
+        for (std::size_t at = offset; at < clean.size(); ++at) {
+            for (const char stray : {'x', ' ', '\n', '+', '-', '5'}) {
+                if (clean[at] == stray) continue;
+                std::string data = clean;
+                data[at] = stray;
+                const std::string found = disagreement(data);
+                ASSERT_EQ(found, "") << found;
+            }
+        }
+    }
+}
+
 // The count stops the kernel just after the last number asked for.
 TEST_P(KernelAtLevel, StopsAfterTheCount) {
     std::string data;
