@@ -1,11 +1,22 @@
-// The AVX2 level: 32 bytes a comparison, and digits converted with the
-// byte multiply-add. Built with -mavx2 -mbmi -mbmi2; chosen at run time.
+// The AVX2 level, for processors with AVX2, BMI1 and BMI2: a block of 64
+// bytes is classified 32 bytes a comparison, and the tokens that end in it
+// are converted six at a time. Built with -mavx2 -mbmi -mbmi2; chosen at
+// run time.
+//
+// Each token's digits are the 16 bytes that end with it, loaded two tokens
+// to a register (one a 128-bit half) and cleared before the token by a
+// mask of its length; byte and word multiply-adds turn them into 64-bit
+// magnitudes, the sign comes from a byte comparison summed per half, and
+// the range check, the sign and the store are vector operations for the
+// whole group. Anything uncommon goes token by token, and the blocks start
+// again behind it.
 #if !defined(__AVX2__) || !defined(__BMI__) || !defined(__BMI2__)
 #error "this unit is built for AVX2, BMI1 and BMI2 (its row in dispatch.cpp names the flags)"
 #endif
 #include <immintrin.h>
 
 #include "../kernels.h"
+#include "../token_loop.h"
 #include "block_loop.h"
 #include "digits.h"
 
@@ -22,34 +33,244 @@ std::uint64_t bits_of(__m256i low_half, __m256i high_half) {
            std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(high_half))} << 32;
 }
 
-struct Avx2 {
-    static BlockMasks classify(const char* block) {
-        const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(block));
-        const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(block + 32));
-        auto white = [](__m256i bytes) {
-            return _mm256_or_si256(_mm256_cmpeq_epi8(bytes, _mm256_set1_epi8(' ')),
-                                   in_range(bytes, '\t', '\r' - '\t'));
-        };
-        auto signs = [](__m256i bytes) {
-            return _mm256_or_si256(_mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('-')),
-                                   _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('+')));
-        };
-        return {bits_of(white(low), white(high)), bits_of(in_range(low, '0', 9), in_range(high, '0', 9)),
-                bits_of(signs(low), signs(high))};
-    }
+// Lanes of 32 bits from `first_lanes + 8 - n` on: the first n of eight set.
+constexpr std::int32_t first_lanes[16] = {-1, -1, -1, -1, -1, -1, -1, -1, 0, 0, 0, 0, 0, 0, 0, 0};
 
-    // Pairs by one byte multiply-add.
-    static std::uint64_t value(const char* digits_end, unsigned digits) {
-        return value_of_pairs(
-            _mm_maddubs_epi16(right_aligned_digits(digits_end, digits),
-                              _mm_setr_epi8(10, 1, 10, 1, 10, 1, 10, 1, 10, 1, 10, 1, 10, 1, 10, 1)));
+// Two 16-byte loads, `low` into the low half and `high` into the high one.
+__m256i load_halves(const void* low, const void* high) {
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(static_cast<const __m128i*>(low))),
+                                   _mm_loadu_si128(static_cast<const __m128i*>(high)), 1);
+}
+
+// The `kept` lowest set bits of `bits`.
+std::uint64_t lowest_bits(std::uint64_t bits, int kept) {
+    std::uint64_t rest = bits;
+    for (int i = 0; i < kept; ++i) rest &= rest - 1;
+    return bits & ~rest;
+}
+
+// Two tokens, each right-aligned in a 16-byte half: the 16 bytes that end
+// with the token, with the bytes before it cleared.
+__m256i token_pair(const char* block, int low_start, int low_stop, int high_start, int high_stop) {
+    return _mm256_and_si256(
+        load_halves(block + low_stop - 16, block + high_stop - 16),
+        load_halves(last_of_32 + (low_stop - low_start), last_of_32 + (high_stop - high_start)));
+}
+
+// Each half's number in four 32-bit quads of four digits, most significant
+// first. Bytes below '0' (white space, signs, cleared bytes) saturate to 0.
+__m256i quads_of(__m256i pair) {
+    const __m256i digits = _mm256_subs_epu8(pair, _mm256_set1_epi8('0'));
+    return _mm256_madd_epi16(_mm256_maddubs_epi16(digits, _mm256_set1_epi16(0x010A)),  // 10, 1
+                             _mm256_set1_epi32(0x00010064));                           // 100, 1
+}
+
+// 255 in both 64-bit lanes of a half's sums when its token is negative:
+// only a token's first byte may be '-' in a clean block.
+__m256i minus_sums(__m256i pair) {
+    return _mm256_sad_epu8(_mm256_cmpeq_epi8(pair, _mm256_set1_epi8('-')), _mm256_setzero_si256());
+}
+
+// The magnitudes of packed quads, two tokens' quads in each half, as the
+// four 64-bit lanes.
+__m256i magnitudes_of(__m256i quads) {
+    const __m256i octets = _mm256_madd_epi16(quads, _mm256_set1_epi32(0x00012710));  // 10000, 1
+    return _mm256_add_epi64(_mm256_mul_epu32(octets, _mm256_set1_epi64x(100000000)),
+                            _mm256_srli_epi64(octets, 32));
+}
+
+// All ones in the 64-bit lanes where `sums` (0 or 255 a lane) says negative.
+__m256i negative_of(__m256i low_sums, __m256i high_sums) {
+    return _mm256_cmpgt_epi64(_mm256_or_si256(low_sums, high_sums), _mm256_setzero_si256());
+}
+
+__m256i with_sign(__m256i magnitudes, __m256i negative) {
+    return _mm256_sub_epi64(_mm256_xor_si256(magnitudes, negative), negative);
+}
+
+unsigned lane_bits(__m256i lanes) {
+    return static_cast<unsigned>(_mm256_movemask_pd(_mm256_castsi256_pd(lanes)));
+}
+
+// Tokens converted at once: three registers of two, which for random
+// 32-bit numbers (five or six a block) is one group a block.
+constexpr int group_size = 6;
+
+// The tokens that end in a clean block, six at a time (`group_size`), with no branch on
+// their lengths or signs. The first starts at `first_start` (before the
+// block when it began there), the others at the bits of `later_starts`;
+// each ends just before a bit of `ends`. Tokens 0 and 2 share one register
+// and tokens 1 and 3 another, so that packing the two puts the four in
+// order; tokens 4 and 5 share the third. Their magnitudes come out as
+// 64-bit lanes, where one comparison checks the range of four, and two
+// narrowing permutes and one store write them. Past the last token a group
+// reads no bytes (a token from 64 to 64) and stores nothing for it.
+TokenStep convert_group_by_group(const char* block, int first_start, std::uint64_t later_starts,
+                                 std::uint64_t ends, std::int32_t* out, std::int32_t made,
+                                 std::int32_t count) {
+    int present = count_ones(ends);
+    const bool reaches_count = std::int64_t{count} - made <= present;
+    if (reaches_count) {
+        present = count - made;
+        later_starts = lowest_bits(later_starts, present - 1);
+        ends = lowest_bits(ends, present);
     }
-};
+    const std::uint64_t kept_ends = ends;
+    std::int32_t* store_at = out + made;
+    int next_start = first_start;
+    for (int first = 0; first < present; first += group_size) {
+        const std::uint64_t group_ends = ends;
+        int start[group_size];
+        int stop[group_size];
+        for (int k = 0; k < group_size; ++k) {
+            // Past the last token both are 64.
+            start[k] = next_start;
+            next_start = trailing_zeros(later_starts);
+            stop[k] = trailing_zeros(ends);
+            later_starts &= later_starts - 1;
+            ends &= ends - 1;
+        }
+        const __m256i even = token_pair(block, start[0], stop[0], start[2], stop[2]);
+        const __m256i odd = token_pair(block, start[1], stop[1], start[3], stop[3]);
+        const __m256i last_two = token_pair(block, start[4], stop[4], start[5], stop[5]);
+        const __m256i zero = _mm256_setzero_si256();
+        // Tokens 0 to 3 in order; 4 and 5 in lanes 0 and 2.
+        const __m256i first_four = magnitudes_of(_mm256_packs_epi32(quads_of(even), quads_of(odd)));
+        const __m256i last_two_magnitudes = magnitudes_of(_mm256_packs_epi32(quads_of(last_two), zero));
+        const __m256i even_minus = minus_sums(even);
+        const __m256i odd_minus = minus_sums(odd);
+        const __m256i last_two_minus = minus_sums(last_two);
+        const __m256i first_four_negative = negative_of(_mm256_unpacklo_epi64(even_minus, odd_minus),
+                                                        _mm256_unpackhi_epi64(even_minus, odd_minus));
+        const __m256i last_two_negative = negative_of(_mm256_unpacklo_epi64(last_two_minus, zero),
+                                                      _mm256_unpackhi_epi64(last_two_minus, zero));
+        const int valid = smaller(group_size, present - first);
+        // Beyond 2147483647: out of range unless negative, and rare either way.
+        const __m256i largest = _mm256_set1_epi64x(2147483647);
+        if (lane_bits(_mm256_or_si256(_mm256_cmpgt_epi64(first_four, largest),
+                                      _mm256_cmpgt_epi64(last_two_magnitudes, largest))) != 0) [[unlikely]] {
+            alignas(32) std::uint64_t magnitude[8];
+            _mm256_store_si256(reinterpret_cast<__m256i*>(magnitude), first_four);
+            _mm256_store_si256(reinterpret_cast<__m256i*>(magnitude + 4), last_two_magnitudes);
+            const unsigned negative_bits =
+                lane_bits(first_four_negative) | (lane_bits(last_two_negative) << 4);
+            for (int k = 0; k < valid; ++k) {
+                const int lane = k < 4 ? k : 4 + 2 * (k - 4);
+                if (!store_number(store_at[k], ((negative_bits >> lane) & 1) != 0, magnitude[lane])) {
+                    return {{block + 63 - leading_zeros(lowest_bits(group_ends, k + 1)),
+                             static_cast<std::int32_t>(store_at - out) + k + 1, true},
+                            true};
+                }
+            }
+        } else {
+            const __m256i values = _mm256_blend_epi32(
+                _mm256_permutevar8x32_epi32(with_sign(first_four, first_four_negative),
+                                            _mm256_setr_epi32(0, 2, 4, 6, 0, 0, 0, 0)),
+                _mm256_permutevar8x32_epi32(with_sign(last_two_magnitudes, last_two_negative),
+                                            _mm256_setr_epi32(0, 0, 0, 0, 0, 4, 0, 0)),
+                0x30);
+            _mm256_maskstore_epi32(
+                store_at, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(first_lanes + 8 - valid)),
+                values);
+        }
+        store_at += valid;
+    }
+    made = static_cast<std::int32_t>(store_at - out);
+    if (reaches_count) return {{block + 63 - leading_zeros(kept_ends), made, false}, true};
+    return {{nullptr, made, false}, false};
+}
+
+BlockMasks classify(const char* block) {
+    const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(block));
+    const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(block + 32));
+    auto white = [](__m256i bytes) {
+        return _mm256_or_si256(_mm256_cmpeq_epi8(bytes, _mm256_set1_epi8(' ')),
+                               in_range(bytes, '\t', '\r' - '\t'));
+    };
+    auto signs = [](__m256i bytes) {
+        return _mm256_or_si256(_mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('-')),
+                               _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('+')));
+    };
+    return {bits_of(white(low), white(high)), bits_of(in_range(low, '0', 9), in_range(high, '0', 9)),
+            bits_of(signs(low), signs(high))};
+}
 
 }  // namespace
 
+// Blocks follow each other every 64 bytes, so that the work on one does not
+// wait for the one before: all that passes between them is whether the last
+// byte was white space or a leading sign, and where a token still open at
+// the end began. A token's digits are loaded from wherever it starts, the
+// block before included.
 Scanned scan_avx2(const char* next, const char* end, std::int32_t* out, std::int32_t count) {
-    return scan_blocks<Avx2>(next, end, out, count);
+    if (count <= 0) return {next, 0, false};
+    std::int32_t made = 0;
+    const char* block = next;
+    std::uint64_t previous_white = 1;  // the data begins where an extraction begins
+    std::uint64_t previous_sign = 0;   // the last byte was a token's leading sign
+    const char* open_start = nullptr;  // a token that began before the block and goes on into it
+    while (block < end) {
+        if (end - block > prefetch_distance) _mm_prefetch(block + prefetch_distance, _MM_HINT_T0);
+        const BlockMasks masks = classify(block);
+        const std::uint64_t token_bytes = ~masks.white;
+        const std::uint64_t starts = token_bytes & ((masks.white << 1) | previous_white);
+        const std::uint64_t ends = masks.white & ((token_bytes << 1) | (previous_white ^ 1));
+        const std::uint64_t leading_signs = masks.signs & starts;
+        // Sixteen digits in a row within the block: bit i when bytes i to i + 15 are all digits.
+        std::uint64_t long_runs = masks.digits;
+        long_runs &= long_runs >> 1;
+        long_runs &= long_runs >> 2;
+        long_runs &= long_runs >> 4;
+        long_runs &= long_runs >> 8;
+        // A byte that is neither white space, a digit nor a sign that starts
+        // its token, a sign with no digit behind it, 16 digits in a row, or
+        // a token from the block before that is too long.
+        const std::uint64_t unsigned_runs = (masks.digits >> 1) | (std::uint64_t{1} << 63);
+        bool uncommon = ((token_bytes & ~masks.digits & ~leading_signs) | (leading_signs & ~unsigned_runs) |
+                         long_runs | (previous_sign & ~masks.digits)) != 0;
+        if (open_start != nullptr && !uncommon) {
+            // Its length, sign included: at most 16, and 16 only with a sign.
+            const std::int64_t length = (block - open_start) + trailing_zeros(ends);
+            uncommon = length - (*open_start == '+' || *open_start == '-') > std::int64_t{max_common_digits};
+        }
+        if (uncommon) {
+            // Token by token from the first token that has not ended, then
+            // blocks again from wherever that leaves off.
+            const TokenStep step =
+                scan_tokens(open_start != nullptr ? open_start : block, block + 64, end, out, count, made);
+            if (step.finished) return step.scanned;
+            made = step.scanned.made;
+            block = step.scanned.next;
+            previous_white = 1;
+            previous_sign = 0;
+            open_start = nullptr;
+            continue;
+        }
+        if (ends != 0) {
+            const int last_end = 63 - leading_zeros(ends);
+            const std::uint64_t closed = (std::uint64_t{2} << last_end) - 1;
+            std::uint64_t later_starts = starts & closed;
+            int first_start;
+            if (open_start != nullptr) {
+                first_start = static_cast<int>(open_start - block);
+            } else {
+                first_start = trailing_zeros(later_starts);
+                later_starts &= later_starts - 1;
+            }
+            const TokenStep converted =
+                convert_group_by_group(block, first_start, later_starts, ends, out, made, count);
+            if (converted.finished) return converted.scanned;
+            made = converted.scanned.made;
+            const std::uint64_t open = starts & ~closed;
+            open_start = open != 0 ? block + (63 - leading_zeros(open)) : nullptr;
+        } else if (open_start == nullptr && starts != 0) {
+            open_start = block + (63 - leading_zeros(starts));
+        }
+        previous_white = masks.white >> 63;
+        previous_sign = leading_signs >> 63;
+        block += 64;
+    }
+    return {open_start != nullptr ? open_start : end, made, false};
 }
 
 }  // namespace scan

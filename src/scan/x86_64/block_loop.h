@@ -1,9 +1,9 @@
-// The block loop of the baseline and AVX2 levels: 64 bytes are classified
-// at once, and when every token that ends in them is common, all of those
-// tokens are converted without further checks, independently of each
-// other. A level supplies the classification and the digit conversion in
-// its own instruction set. (The AVX-512 level has a loop of its own and
-// shares only the prefetch distance.)
+// The block loop of the baseline level: 64 bytes are classified at once,
+// and when every token that ends in them is common, all of those tokens
+// are converted without further checks, independently of each other. A
+// level supplies the classification and the digit conversion in its own
+// instruction set. (The AVX2 and AVX-512 levels have loops of their own
+// and share only the prefetch distance.)
 #pragma once
 
 #include <xmmintrin.h>
