@@ -49,13 +49,31 @@ std::uint64_t lowest_bits(std::uint64_t bits, int kept) {
     return bits & ~rest;
 }
 
-// Two tokens, each right-aligned in a 16-byte half: the 16 bytes that end
-// with the token, with the bytes before it cleared.
-__m256i token_pair(const char* block, int low_start, int low_stop, int high_start, int high_stop) {
-    return _mm256_and_si256(
-        load_halves(block + low_stop - 16, block + high_stop - 16),
-        load_halves(last_of_32 + (low_stop - low_start), last_of_32 + (high_stop - high_start)));
-}
+// The tokens of a block in order, from their starts and ends; past the
+// last one, tokens from 64 to 64, which have no bytes.
+struct TokenCursor {
+    const char* block;
+    std::int64_t next_start;
+    std::uint64_t later_starts;
+    std::uint64_t ends;
+
+    // The next two tokens, each right-aligned in a 16-byte half: the 16
+    // bytes that end with the token, with the bytes before it cleared.
+    __m256i pair() {
+        const std::int64_t low_start = next_start;
+        const std::int64_t low_stop = trailing_zeros(ends);
+        const std::int64_t high_start = trailing_zeros(later_starts);
+        ends &= ends - 1;
+        later_starts &= later_starts - 1;
+        const std::int64_t high_stop = trailing_zeros(ends);
+        next_start = trailing_zeros(later_starts);
+        ends &= ends - 1;
+        later_starts &= later_starts - 1;
+        return _mm256_and_si256(
+            load_halves(block + low_stop - 16, block + high_stop - 16),
+            load_halves(last_of_32 + (low_stop - low_start), last_of_32 + (high_stop - high_start)));
+    }
+};
 
 // Each half's number in four 32-bit quads of four digits, most significant
 // first. Bytes below '0' (white space, signs, cleared bytes) saturate to 0.
@@ -96,16 +114,13 @@ unsigned lane_bits(__m256i lanes) {
 // 32-bit numbers (five or six a block) is one group a block.
 constexpr int group_size = 6;
 
-// The tokens that end in a clean block, six at a time (`group_size`), with no branch on
-// their lengths or signs. The first starts at `first_start` (before the
-// block when it began there), the others at the bits of `later_starts`;
-// each ends just before a bit of `ends`. Tokens 0 and 2 share one register
-// and tokens 1 and 3 another, so that packing the two puts the four in
-// order; tokens 4 and 5 share the third. Their magnitudes come out as
-// 64-bit lanes, where one comparison checks the range of four, and two
-// narrowing permutes and one store write them. Past the last token a group
-// reads no bytes (a token from 64 to 64) and stores nothing for it.
-TokenStep convert_group_by_group(const char* block, int first_start, std::uint64_t later_starts,
+// The tokens that end in a clean block, `group_size` at a time, with no
+// branch on their lengths or signs. The first starts at `first_start`
+// (before the block when it began there), the others at the bits of
+// `later_starts`; each ends just before a bit of `ends`. Their magnitudes
+// come out as 64-bit lanes, where one comparison checks the range of four,
+// and two narrowing permutes and one masked store write them.
+TokenStep convert_group_by_group(const char* block, std::int64_t first_start, std::uint64_t later_starts,
                                  std::uint64_t ends, std::int32_t* out, std::int32_t made,
                                  std::int32_t count) {
     int present = count_ones(ends);
@@ -117,33 +132,25 @@ TokenStep convert_group_by_group(const char* block, int first_start, std::uint64
     }
     const std::uint64_t kept_ends = ends;
     std::int32_t* store_at = out + made;
-    int next_start = first_start;
+    TokenCursor tokens{block, first_start, later_starts, ends};
     for (int first = 0; first < present; first += group_size) {
-        const std::uint64_t group_ends = ends;
-        int start[group_size];
-        int stop[group_size];
-        for (int k = 0; k < group_size; ++k) {
-            // Past the last token both are 64.
-            start[k] = next_start;
-            next_start = trailing_zeros(later_starts);
-            stop[k] = trailing_zeros(ends);
-            later_starts &= later_starts - 1;
-            ends &= ends - 1;
-        }
-        const __m256i even = token_pair(block, start[0], stop[0], start[2], stop[2]);
-        const __m256i odd = token_pair(block, start[1], stop[1], start[3], stop[3]);
-        const __m256i last_two = token_pair(block, start[4], stop[4], start[5], stop[5]);
+        const std::uint64_t group_ends = tokens.ends;
+        // Tokens 0 and 1, 2 and 3, 4 and 5 in the halves of three registers;
+        // packing the first two orders their magnitudes 0, 2, 1, 3.
+        const __m256i first_two = tokens.pair();
+        const __m256i middle_two = tokens.pair();
+        const __m256i last_two = tokens.pair();
         const __m256i zero = _mm256_setzero_si256();
-        // Tokens 0 to 3 in order; 4 and 5 in lanes 0 and 2.
-        const __m256i first_four = magnitudes_of(_mm256_packs_epi32(quads_of(even), quads_of(odd)));
+        const __m256i first_four =
+            magnitudes_of(_mm256_packs_epi32(quads_of(first_two), quads_of(middle_two)));
         const __m256i last_two_magnitudes = magnitudes_of(_mm256_packs_epi32(quads_of(last_two), zero));
-        const __m256i even_minus = minus_sums(even);
-        const __m256i odd_minus = minus_sums(odd);
-        const __m256i last_two_minus = minus_sums(last_two);
-        const __m256i first_four_negative = negative_of(_mm256_unpacklo_epi64(even_minus, odd_minus),
-                                                        _mm256_unpackhi_epi64(even_minus, odd_minus));
-        const __m256i last_two_negative = negative_of(_mm256_unpacklo_epi64(last_two_minus, zero),
-                                                      _mm256_unpackhi_epi64(last_two_minus, zero));
+        const __m256i first_minus = minus_sums(first_two);
+        const __m256i middle_minus = minus_sums(middle_two);
+        const __m256i last_minus = minus_sums(last_two);
+        const __m256i first_four_negative = negative_of(_mm256_unpacklo_epi64(first_minus, middle_minus),
+                                                        _mm256_unpackhi_epi64(first_minus, middle_minus));
+        const __m256i last_two_negative =
+            negative_of(_mm256_unpacklo_epi64(last_minus, zero), _mm256_unpackhi_epi64(last_minus, zero));
         const int valid = smaller(group_size, present - first);
         // Beyond 2147483647: out of range unless negative, and rare either way.
         const __m256i largest = _mm256_set1_epi64x(2147483647);
@@ -155,7 +162,8 @@ TokenStep convert_group_by_group(const char* block, int first_start, std::uint64
             const unsigned negative_bits =
                 lane_bits(first_four_negative) | (lane_bits(last_two_negative) << 4);
             for (int k = 0; k < valid; ++k) {
-                const int lane = k < 4 ? k : 4 + 2 * (k - 4);
+                constexpr int lane_of_token[group_size] = {0, 2, 1, 3, 4, 6};
+                const int lane = lane_of_token[k];
                 if (!store_number(store_at[k], ((negative_bits >> lane) & 1) != 0, magnitude[lane])) {
                     return {{block + 63 - leading_zeros(lowest_bits(group_ends, k + 1)),
                              static_cast<std::int32_t>(store_at - out) + k + 1, true},
@@ -165,7 +173,7 @@ TokenStep convert_group_by_group(const char* block, int first_start, std::uint64
         } else {
             const __m256i values = _mm256_blend_epi32(
                 _mm256_permutevar8x32_epi32(with_sign(first_four, first_four_negative),
-                                            _mm256_setr_epi32(0, 2, 4, 6, 0, 0, 0, 0)),
+                                            _mm256_setr_epi32(0, 4, 2, 6, 0, 0, 0, 0)),
                 _mm256_permutevar8x32_epi32(with_sign(last_two_magnitudes, last_two_negative),
                                             _mm256_setr_epi32(0, 0, 0, 0, 0, 4, 0, 0)),
                 0x30);
@@ -250,9 +258,9 @@ Scanned scan_avx2(const char* next, const char* end, std::int32_t* out, std::int
             const int last_end = 63 - leading_zeros(ends);
             const std::uint64_t closed = (std::uint64_t{2} << last_end) - 1;
             std::uint64_t later_starts = starts & closed;
-            int first_start;
+            std::int64_t first_start;
             if (open_start != nullptr) {
-                first_start = static_cast<int>(open_start - block);
+                first_start = open_start - block;
             } else {
                 first_start = trailing_zeros(later_starts);
                 later_starts &= later_starts - 1;
