@@ -111,7 +111,9 @@ unsigned lane_bits(__m256i lanes) {
 }
 
 // Tokens converted at once: three registers of two, which for random
-// 32-bit numbers (five or six a block) is one group a block.
+// 32-bit numbers (five or six a block) is one group a block. Groups of four
+// took two a block: random int32 in the cache at 2.86 GB/s, six at 2.97
+// (kernel benchmark, Intel Xeon, Sapphire Rapids class).
 constexpr int group_size = 6;
 
 // The tokens that end in a clean block, `group_size` at a time, with no
