@@ -190,19 +190,29 @@ TokenStep convert_group_by_group(const char* block, std::int64_t first_start, st
     return {{nullptr, made, false}, false};
 }
 
+// Bytes that equal the entry of `table` at their low four bits: one
+// shuffle and one comparison tell a few bytes of distinct low nibbles. A
+// byte of 128 or more shuffles to 0, and no other byte matches an entry of
+// 0xFF, so only the bytes in the table match.
+__m256i matches(__m256i bytes, __m256i table) {
+    return _mm256_cmpeq_epi8(_mm256_shuffle_epi8(table, bytes), bytes);
+}
+
 BlockMasks classify(const char* block) {
     const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(block));
     const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(block + 32));
-    auto white = [](__m256i bytes) {
-        return _mm256_or_si256(_mm256_cmpeq_epi8(bytes, _mm256_set1_epi8(' ')),
-                               in_range(bytes, '\t', '\r' - '\t'));
-    };
-    auto signs = [](__m256i bytes) {
-        return _mm256_or_si256(_mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('-')),
-                               _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('+')));
-    };
-    return {bits_of(white(low), white(high)), bits_of(in_range(low, '0', 9), in_range(high, '0', 9)),
-            bits_of(signs(low), signs(high))};
+    const auto none = static_cast<char>(0xFF);
+    // ' ' and \t to \r, at their low nibbles 0 and 9 to 13.
+    const __m256i white_space = _mm256_setr_epi8(
+        ' ', none, none, none, none, none, none, none, none, '\t', '\n', '\v', '\f', '\r', none, none, ' ',
+        none, none, none, none, none, none, none, none, '\t', '\n', '\v', '\f', '\r', none, none);
+    // '+' and '-', at 11 and 13.
+    const __m256i signs = _mm256_setr_epi8(none, none, none, none, none, none, none, none, none, none, none,
+                                           '+', none, '-', none, none, none, none, none, none, none, none,
+                                           none, none, none, none, none, '+', none, '-', none, none);
+    return {bits_of(matches(low, white_space), matches(high, white_space)),
+            bits_of(in_range(low, '0', 9), in_range(high, '0', 9)),
+            bits_of(matches(low, signs), matches(high, signs))};
 }
 
 }  // namespace
