@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Two builds of the kernel benchmark side by side: runs them in turn,
 alternating, and prints the fastest run of each benchmark for each build
-with the ratio of the two. To compare a change with an earlier commit:
+with the ratio of the two. GiB/s is 2^30 bytes a second. To compare a change with an earlier commit:
 
     git worktree add /tmp/before <commit>
     cmake -S /tmp/before --preset default && cmake --build /tmp/before/build/default --target kernel_benchmark
@@ -45,16 +45,16 @@ def main():
                     best[build][name] = (rate, per_number)
 
     print(f"fastest of {arguments.rounds} alternating runs each")
-    print(f"{'benchmark':<28} {'old GB/s':>9} {'ns/number':>9} {'new GB/s':>9} {'ns/number':>9} {'new/old':>8}")
+    print(f"{'benchmark':<28} {'old GiB/s':>9} {'ns/number':>9} {'new GiB/s':>9} {'ns/number':>9} {'new/old':>8}")
     for name in best["new"]:
         shown = name.split("/min_time")[0]
         new_rate, new_per_number = best["new"][name]
         if name in best["old"]:
             old_rate, old_per_number = best["old"][name]
-            print(f"{shown:<28} {old_rate / 1e9:9.2f} {old_per_number:9.3f} "
-                  f"{new_rate / 1e9:9.2f} {new_per_number:9.3f} {new_rate / old_rate:7.2f}x")
+            print(f"{shown:<28} {old_rate / 2**30:9.2f} {old_per_number:9.3f} "
+                  f"{new_rate / 2**30:9.2f} {new_per_number:9.3f} {new_rate / old_rate:7.2f}x")
         else:
-            print(f"{shown:<28} {'':>9} {'':>9} {new_rate / 1e9:9.2f} {new_per_number:9.3f}")
+            print(f"{shown:<28} {'':>9} {'':>9} {new_rate / 2**30:9.2f} {new_per_number:9.3f}")
     return 0
 
 
