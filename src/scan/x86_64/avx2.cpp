@@ -136,7 +136,6 @@ TokenStep convert_group_by_group(const char* block, std::int64_t first_start, st
     std::int32_t* store_at = out + made;
     TokenCursor tokens{block, first_start, later_starts, ends};
     for (int first = 0; first < present; first += group_size) {
-        const std::uint64_t group_ends = tokens.ends;
         // Tokens 0 and 1, 2 and 3, 4 and 5 in the halves of three registers;
         // packing the first two orders their magnitudes 0, 2, 1, 3.
         const __m256i first_two = tokens.pair();
@@ -167,7 +166,7 @@ TokenStep convert_group_by_group(const char* block, std::int64_t first_start, st
                 constexpr int lane_of_token[group_size] = {0, 2, 1, 3, 4, 6};
                 const int lane = lane_of_token[k];
                 if (!store_number(store_at[k], ((negative_bits >> lane) & 1) != 0, magnitude[lane])) {
-                    return {{block + 63 - leading_zeros(lowest_bits(group_ends, k + 1)),
+                    return {{block + 63 - leading_zeros(lowest_bits(kept_ends, first + k + 1)),
                              static_cast<std::int32_t>(store_at - out) + k + 1, true},
                             true};
                 }
