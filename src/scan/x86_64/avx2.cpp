@@ -120,8 +120,8 @@ constexpr int group_size = 6;
 // branch on their lengths or signs. The first starts at `first_start`
 // (before the block when it began there), the others at the bits of
 // `later_starts`; each ends just before a bit of `ends`. Their magnitudes
-// come out as 64-bit lanes, where one comparison checks the range of four,
-// and two narrowing permutes and one masked store write them.
+// come out as 64-bit lanes, where a comparison checks the range of four at
+// once, and two narrowing permutes and one masked store write all six.
 TokenStep convert_group_by_group(const char* block, std::int64_t first_start, std::uint64_t later_starts,
                                  std::uint64_t ends, std::int32_t* out, std::int32_t made,
                                  std::int32_t count) {
@@ -244,8 +244,9 @@ Scanned scan_avx2(const char* next, const char* end, std::int32_t* out, std::int
         // A byte that is neither white space, a digit nor a sign that starts
         // its token, a sign with no digit behind it, 16 digits in a row, or
         // a token from the block before that is too long.
-        const std::uint64_t unsigned_runs = (masks.digits >> 1) | (std::uint64_t{1} << 63);
-        bool uncommon = ((token_bytes & ~masks.digits & ~leading_signs) | (leading_signs & ~unsigned_runs) |
+        // (A sign in the last byte has its digit checked in the next block.)
+        const std::uint64_t digit_after = (masks.digits >> 1) | (std::uint64_t{1} << 63);
+        bool uncommon = ((token_bytes & ~masks.digits & ~leading_signs) | (leading_signs & ~digit_after) |
                          long_runs | (previous_sign & ~masks.digits)) != 0;
         if (open_start != nullptr && !uncommon) {
             // Its length, sign included: at most 16, and 16 only with a sign.
