@@ -4,7 +4,7 @@ alternating, and prints the fastest run of each benchmark for each build
 with the ratio of the two. GiB/s is 2^30 bytes a second. To compare a change with an earlier commit:
 
     git worktree add /tmp/before <commit>
-    cmake -S /tmp/before --preset default && cmake --build /tmp/before/build/default --target kernel_benchmark
+    (cd /tmp/before && cmake --preset default && cmake --build --preset default --target kernel_benchmark)
     bench/kernel_compare.py --old /tmp/before/build/default/bench/kernel_benchmark \\
         --new build/default/bench/kernel_benchmark --filter '128KiB' --rounds 5
 """
