@@ -2,8 +2,8 @@
 // and when every token that ends in them is common, all of those tokens
 // are converted without further checks, independently of each other. A
 // level supplies the classification and the digit conversion in its own
-// instruction set. (The AVX2 and AVX-512 levels have loops of their own
-// and share only the prefetch distance.)
+// instruction set. (The AVX2 and both AVX-512 levels have loops of their
+// own and share only the prefetch distance.)
 #pragma once
 
 #include <xmmintrin.h>
