@@ -76,18 +76,18 @@ __m512i quads_of(__m512i windows, std::uint64_t lanes, std::uint64_t& refused) {
     return _mm512_madd_epi16(pairs, _mm512_set1_epi32(0x00640001));                           // 1, 100
 }
 
-// A block's bytes, one bit each.
+// A block's 64 bytes by their class: in each mask, bit i for byte i.
 struct BlockClasses {
     std::uint64_t white;
     std::uint64_t digits;
     std::uint64_t minus_signs;
     std::uint64_t signs;
-    std::uint64_t starts;  // a token byte after white space
-    std::uint64_t ends;    // white space after a token byte: a token ends before it
+    std::uint64_t starts;  // the first byte of each token
+    std::uint64_t ends;    // the white space just after each token
 };
 
 // `previous_white`: whether the byte before the block is white space.
-BlockClasses classify(const char* block, std::uint64_t previous_white) {
+[[gnu::always_inline]] inline BlockClasses classify(const char* block, std::uint64_t previous_white) {
     const __m512i bytes = load64(block);
     BlockClasses classes;
     classes.white = _mm512_cmpeq_epi8_mask(bytes, bytes_of(' ')) |
@@ -101,98 +101,154 @@ BlockClasses classify(const char* block, std::uint64_t previous_white) {
     return classes;
 }
 
+// The bytes that are neither white space, a digit nor a sign that starts
+// its token. A sign with no digit behind it, and a token of 16 digits or
+// more, are none: they show in the token's lane.
+[[gnu::always_inline]] inline std::uint64_t stray_bytes(const BlockClasses& classes) {
+    return ~classes.white & ~classes.digits & ~(classes.signs & classes.starts);
+}
+
+// A token's bytes are loaded from the 16 that end with it, and before the
+// start of an extraction they may be anything: a token that begins right
+// there goes first, on its own. Every later token has white space before it.
+[[gnu::always_inline]] inline TokenStep token_at_start(const char* next, const char* end, std::int32_t* out,
+                                                       std::int32_t count) {
+    if (is_space(*next)) return {{next, 0, false}, false};
+    return scan_tokens(next, next + 1, end, out, count, 0);
+}
+
+// The 16 bytes that end with the first token left in `ends_left`, which
+// loses it; past the last, the block's last 16, which no valid lane takes.
+// (The instruction counts 64 for no bit, where trailing_zeros would branch.)
+[[gnu::always_inline]] inline __m128i window_of_next_token(const char* block, std::uint64_t& ends_left) {
+    const std::uint64_t stop = _tzcnt_u64(ends_left);
+    ends_left &= ends_left - 1;
+    return load16(block + stop - 16);
+}
+
+// Four 16-byte lanes in one vector, `lane0` lowest.
+[[gnu::always_inline]] inline __m512i vector_of_lanes(__m128i lane0, __m128i lane1, __m128i lane2,
+                                                      __m128i lane3) {
+    const __m512i low_two = _mm512_inserti32x4(_mm512_castsi128_si512(lane0), lane1, 1);
+    return _mm512_inserti32x4(_mm512_inserti32x4(low_two, lane2, 2), lane3, 3);
+}
+
+// The windows of the next eight tokens, four to a vector: lane L of `even`
+// and of `odd` holds tokens 2L and 2L + 1 of the group, so that, packed,
+// the results come out in order.
+struct WindowsOfEight {
+    __m512i even;
+    __m512i odd;
+};
+
+[[gnu::always_inline]] inline WindowsOfEight windows_of_next_eight(const char* block,
+                                                                   std::uint64_t& ends_left) {
+    const __m128i token0 = window_of_next_token(block, ends_left);
+    const __m128i token1 = window_of_next_token(block, ends_left);
+    const __m128i token2 = window_of_next_token(block, ends_left);
+    const __m128i token3 = window_of_next_token(block, ends_left);
+    const __m128i token4 = window_of_next_token(block, ends_left);
+    const __m128i token5 = window_of_next_token(block, ends_left);
+    const __m128i token6 = window_of_next_token(block, ends_left);
+    const __m128i token7 = window_of_next_token(block, ends_left);
+    return {vector_of_lanes(token0, token2, token4, token6), vector_of_lanes(token1, token3, token5, token7)};
+}
+
+// Eight numbers' quads, as packed from the even and odd lanes, to 64-bit
+// magnitudes: per 64-bit element, the low eight digits, then the high.
+[[gnu::always_inline]] inline __m512i magnitudes_of(__m512i quads) {
+    const __m512i octets = _mm512_madd_epi16(quads, _mm512_set1_epi32(0x27100001));  // 1, 10000
+    return _mm512_add_epi64(_mm512_mul_epu32(_mm512_srli_epi64(octets, 32), _mm512_set1_epi64(100000000)),
+                            _mm512_maskz_mov_epi32(0x5555, octets));
+}
+
+// Converts tokens `first` to `first` + 7 of the first `wanted` that end in
+// the block, and stores them at `destination`; the next token of
+// `ends_left` is token `first`, and bit k of `negative_tokens` says whether
+// token k is negative. Stores nothing and returns false when one of them
+// has no digit, 16 digits or more, or a number out of range, which token by
+// token then takes (storing the limit and stopping there).
+[[gnu::always_inline]] inline bool convert_group_of_eight(const char* block, std::uint64_t& ends_left,
+                                                          int first, int wanted,
+                                                          std::uint64_t negative_tokens,
+                                                          std::int32_t* destination) {
+    const WindowsOfEight windows = windows_of_next_eight(block, ends_left);
+    const auto group = static_cast<unsigned>(smaller(8, wanted - first));
+    std::uint64_t refused = 0;
+    const __m512i quads = _mm512_packus_epi32(
+        quads_of(windows.even, _bzhi_u64(~std::uint64_t{0}, 16 * ((group + 1) / 2)), refused),
+        quads_of(windows.odd, _bzhi_u64(~std::uint64_t{0}, 16 * (group / 2)), refused));
+    const __m512i magnitudes = magnitudes_of(quads);
+    const auto valid = static_cast<__mmask8>((1U << group) - 1);
+    const auto negative = static_cast<__mmask8>(negative_tokens >> first);
+    const __m512i largest = _mm512_set1_epi64(2147483647);
+    const __m512i limits = _mm512_mask_add_epi64(largest, negative, largest, _mm512_set1_epi64(1));
+    if (refused != 0 || _mm512_mask_cmpgt_epu64_mask(valid, magnitudes, limits) != 0) [[unlikely]]
+        return false;
+    const __m512i values = _mm512_mask_sub_epi64(magnitudes, negative, _mm512_setzero_si512(), magnitudes);
+    _mm512_mask_cvtepi64_storeu_epi32(destination + first, valid, values);
+    return true;
+}
+
+// Converts the first `wanted` tokens that end in a block with no stray byte
+// and stores them at `destination`, eight at a time; `open_token`: where a
+// token that began before the block and ends in it starts, or null. Returns
+// false when a group is refused, with the groups before it stored.
+[[gnu::always_inline]] inline bool convert_tokens_ending_in(const char* block, const BlockClasses& classes,
+                                                            const char* open_token, int wanted,
+                                                            std::int32_t* destination) {
+    std::uint64_t negative_tokens =
+        _pext_u64(classes.minus_signs & classes.starts, classes.starts);  // bit k: token k
+    if (open_token != nullptr) negative_tokens = (negative_tokens << 1) | (*open_token == '-');
+    std::uint64_t ends_left = classes.ends;
+    for (int first = 0; first < wanted; first += 8)
+        if (!convert_group_of_eight(block, ends_left, first, wanted, negative_tokens, destination))
+            return false;
+    return true;
+}
+
+// Where the token that goes on into the next block starts, or null if the
+// block ends with white space. It began at the block's last start, or
+// before the block (`open_token`) if no start follows the last end.
+[[gnu::always_inline]] inline const char* token_open_after(const char* block, const BlockClasses& classes,
+                                                           const char* open_token) {
+    if (classes.white >> 63 != 0) return nullptr;
+    const std::uint64_t after_ends = classes.ends == 0
+                                         ? ~std::uint64_t{0}
+                                         : ~((std::uint64_t{2} << (63 - leading_zeros(classes.ends))) - 1);
+    const std::uint64_t open = classes.starts & after_ends;
+    return open != 0 ? block + (63 - leading_zeros(open)) : open_token;
+}
+
 }  // namespace
 
 // Blocks follow each other every 64 bytes, so that the work on one does not
 // wait for the one before: all that passes between them is whether the last
 // byte was white space and where a token still open at the end began. Each
 // block is classified a block ahead, before the one in hand is converted,
-// so that the loads of its tokens wait only on finding where they end:
-// that took 128 KiB of random int32 from 3.4 to 4.0 GiB/s (kernel
-// benchmark, Intel Xeon, Sapphire Rapids class).
+// so that the loads of its tokens wait only on finding where they end.
 Scanned scan_avx512bw(const char* next, const char* end, std::int32_t* out, std::int32_t count) {
     if (count <= 0) return {next, 0, false};
-    std::int32_t made = 0;
-    const char* block = next;
-    // A token's bytes are loaded from the 16 that end with it, and before
-    // `next` they may be anything: a token that begins there goes first, on
-    // its own. Every later token has white space before it.
-    if (!is_space(*next)) {
-        const TokenStep first = scan_tokens(next, next + 1, end, out, count, 0);
-        if (first.finished) return first.scanned;
-        made = first.scanned.made;
-        block = first.scanned.next;
-    }
-    const char* open_start = nullptr;  // a token that began before the block and goes on into it
+    const TokenStep first = token_at_start(next, end, out, count);
+    if (first.finished) return first.scanned;
+    std::int32_t made = first.scanned.made;
+    const char* block = first.scanned.next;
+    const char* open_token = nullptr;  // a token that began before the block and goes on into it
     BlockClasses classes = classify(block, 1);
     while (block < end) {
         if (end - block > prefetch_distance) _mm_prefetch(block + prefetch_distance, _MM_HINT_T0);
         // Past the data, the padding: classified, never used.
         const BlockClasses following = classify(smaller(block + 64, end), classes.white >> 63);
-        const std::uint64_t starts = classes.starts;
-        const std::uint64_t ends = classes.ends;
-        // A byte that is neither white space, a digit nor a sign that starts
-        // its token. (A sign with no digit behind it, and a token of 16
-        // digits or more, show in the token's lane.)
-        bool uncommon = (~classes.white & ~classes.digits & ~(classes.signs & starts)) != 0;
-        const int present = count_ones(ends);
-        if (!uncommon && present != 0) {
-            std::uint64_t negative_tokens =
-                _pext_u64(classes.minus_signs & starts, starts);  // bit k: token k
-            if (open_start != nullptr) negative_tokens = (negative_tokens << 1) | (*open_start == '-');
-            const int wanted = static_cast<int>(smaller(std::int64_t{present}, std::int64_t{count} - made));
-            std::uint64_t ends_left = ends;
-            // The 16 bytes that end with the next token; past the last, the
-            // block's last 16, which no valid lane takes. (The instruction
-            // counts 64 for no bit, where trailing_zeros would branch.)
-            auto window = [&] {
-                const std::uint64_t stop = _tzcnt_u64(ends_left);
-                ends_left &= ends_left - 1;
-                return load16(block + stop - 16);
-            };
-            for (int first = 0; first < wanted && !uncommon; first += 8) {
-                // Lane L of the even and odd halves holds tokens 2L and
-                // 2L + 1 of the group: packed, the results come out in order.
-                const __m128i token0 = window(), token1 = window(), token2 = window(), token3 = window();
-                const __m128i token4 = window(), token5 = window(), token6 = window(), token7 = window();
-                const __m512i even = _mm512_inserti32x4(
-                    _mm512_inserti32x4(_mm512_inserti32x4(_mm512_castsi128_si512(token0), token2, 1), token4,
-                                       2),
-                    token6, 3);
-                const __m512i odd = _mm512_inserti32x4(
-                    _mm512_inserti32x4(_mm512_inserti32x4(_mm512_castsi128_si512(token1), token3, 1), token5,
-                                       2),
-                    token7, 3);
-                const auto group = static_cast<unsigned>(smaller(8, wanted - first));
-                std::uint64_t refused = 0;
-                const __m512i quads = _mm512_packus_epi32(
-                    quads_of(even, _bzhi_u64(~std::uint64_t{0}, 16 * ((group + 1) / 2)), refused),
-                    quads_of(odd, _bzhi_u64(~std::uint64_t{0}, 16 * (group / 2)), refused));
-                // Per 64-bit element: the low eight digits, then the high.
-                const __m512i octets = _mm512_madd_epi16(quads, _mm512_set1_epi32(0x27100001));  // 1, 10000
-                const __m512i magnitudes = _mm512_add_epi64(
-                    _mm512_mul_epu32(_mm512_srli_epi64(octets, 32), _mm512_set1_epi64(100000000)),
-                    _mm512_maskz_mov_epi32(0x5555, octets));
-                const auto valid = static_cast<__mmask8>((1U << group) - 1);
-                const auto negative = static_cast<__mmask8>(negative_tokens >> first);
-                const __m512i largest = _mm512_set1_epi64(2147483647);
-                const __m512i limits =
-                    _mm512_mask_add_epi64(largest, negative, largest, _mm512_set1_epi64(1));
-                // A number out of range goes token by token too, which
-                // stores the limit and stops there.
-                if (refused != 0 || _mm512_mask_cmpgt_epu64_mask(valid, magnitudes, limits) != 0)
-                    [[unlikely]] {
-                    uncommon = true;
-                    break;
-                }
-                const __m512i values =
-                    _mm512_mask_sub_epi64(magnitudes, negative, _mm512_setzero_si512(), magnitudes);
-                _mm512_mask_cvtepi64_storeu_epi32(out + made + first, valid, values);
-            }
+        bool uncommon = stray_bytes(classes) != 0;
+        const int ending = count_ones(classes.ends);
+        if (!uncommon && ending != 0) {
+            const int wanted = static_cast<int>(smaller(std::int64_t{ending}, std::int64_t{count} - made));
+            uncommon = !convert_tokens_ending_in(block, classes, open_token, wanted, out + made);
             if (!uncommon) {
                 made += wanted;
                 if (made == count) {
-                    const int last_end = trailing_zeros(_pdep_u64(std::uint64_t{1} << (wanted - 1), ends));
+                    const int last_end =
+                        trailing_zeros(_pdep_u64(std::uint64_t{1} << (wanted - 1), classes.ends));
                     return {block + last_end, made, false};
                 }
             }
@@ -202,28 +258,19 @@ Scanned scan_avx512bw(const char* next, const char* end, std::int32_t* out, std:
             // blocks again from wherever that leaves off. The groups of this
             // block stored already are stored again, alike.
             const TokenStep step =
-                scan_tokens(open_start != nullptr ? open_start : block, block + 64, end, out, count, made);
+                scan_tokens(open_token != nullptr ? open_token : block, block + 64, end, out, count, made);
             if (step.finished) return step.scanned;
             made = step.scanned.made;
             block = step.scanned.next;
-            open_start = nullptr;
+            open_token = nullptr;
             classes = classify(block, 1);
             continue;
         }
-        if (classes.white >> 63 != 0) {
-            open_start = nullptr;
-        } else {
-            // The token that reaches the block's end began at its last start,
-            // or before the block if no start follows the last end.
-            const std::uint64_t after_ends =
-                ends == 0 ? ~std::uint64_t{0} : ~((std::uint64_t{2} << (63 - leading_zeros(ends))) - 1);
-            const std::uint64_t open = starts & after_ends;
-            if (open != 0) open_start = block + (63 - leading_zeros(open));
-        }
+        open_token = token_open_after(block, classes, open_token);
         classes = following;
         block += 64;
     }
-    return {open_start != nullptr ? open_start : end, made, false};
+    return {open_token != nullptr ? open_token : end, made, false};
 }
 
 }  // namespace scan
