@@ -16,7 +16,7 @@
 // it converted six at a time (convert_group_by_group, a group by
 // next_group_of_six); what the next block needs comes from carried_over.
 #if !defined(__AVX2__) || !defined(__BMI__) || !defined(__BMI2__)
-#error "this unit is built for AVX2, BMI1 and BMI2 (its row in dispatch.cpp names the flags)"
+#error "this unit is built for AVX2, BMI1 and BMI2 (its line in levels.def names the flags)"
 #endif
 #include <immintrin.h>
 
