@@ -8,23 +8,13 @@
 // the block before), their lengths checked (digit_counts_common), and they
 // are converted eight at a time (convert_groups_of_eight). Anything uncommon
 // goes token by token, and the blocks start again behind it.
-//
-// GCC 12's AVX-512 headers start unmasked operations from an undefined
-// vector, which its own -Wmaybe-uninitialized then flags inside those
-// headers (GCC bug 105593): the warning is off for them alone.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#endif
 #if !defined(__AVX512BW__) || !defined(__AVX512VL__) || !defined(__AVX512VBMI__) || \
     !defined(__AVX512VBMI2__) || !defined(__BMI2__)
 #error \
     "this unit is built for AVX-512 BW, VL, VBMI and VBMI2 and BMI2 (its line in levels.def names the flags)"
 #endif
-#include <immintrin.h>
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic pop
-#endif
+
+#include "avx512_intrinsics.h"
 
 #include "../kernels.h"
 #include "../token_loop.h"

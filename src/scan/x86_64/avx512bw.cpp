@@ -14,14 +14,6 @@
 // into 64-bit magnitudes; the range check and the sign are masked 64-bit
 // operations, and one narrowing store writes the eight numbers. Anything
 // uncommon goes token by token, and the blocks start again behind it.
-//
-// GCC 12's AVX-512 headers start unmasked operations from an undefined
-// vector, which its own -Wmaybe-uninitialized then flags inside those
-// headers (GCC bug 105593): the warning is off for them alone.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#endif
 #if !defined(__AVX512F__) || !defined(__AVX512BW__) || !defined(__AVX512VL__) || !defined(__BMI__) || \
     !defined(__BMI2__)
 #error "this unit is built for AVX-512 F, BW and VL, BMI1 and BMI2 (its line in levels.def names the flags)"
@@ -30,10 +22,8 @@
 #error \
     "this unit is for processors without AVX512_VBMI: it must be built without -mavx512vbmi and -mavx512vbmi2"
 #endif
-#include <immintrin.h>
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic pop
-#endif
+
+#include "avx512_intrinsics.h"
 
 #include "../kernels.h"
 #include "../token_loop.h"
