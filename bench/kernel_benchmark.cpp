@@ -39,7 +39,7 @@ Input make_input(std::size_t bytes, bool small) {
 scan::Scanned scan_with(std::optional<scan::Level> level, const char* begin, const char* end, std::int32_t* out,
                         std::int32_t count) {
     if (level) return scan::scan_numbers(*level, begin, end, out, count);
-    return scan::scan_tokens(begin, end, end, out, count, 0).scanned;
+    return scan::scan_tokens(begin, end, out, count, 0);
 }
 
 void scan_input(benchmark::State& state, std::optional<scan::Level> level, bool small, std::size_t bytes) {

@@ -32,6 +32,8 @@ inline bool is_digit(char c) { return static_cast<unsigned char>(c) - unsigned{'
 inline int trailing_zeros(std::uint64_t bits) { return bits == 0 ? 64 : __builtin_ctzll(bits); }
 inline int leading_zeros(std::uint64_t bits) { return bits == 0 ? 64 : __builtin_clzll(bits); }
 inline int count_ones(std::uint64_t bits) { return __builtin_popcountll(bits); }
+// The position of the highest set bit of a word that is not 0.
+inline int highest_bit(std::uint64_t bits) { return 63 ^ __builtin_clzll(bits); }
 template <class Integer>
 inline Integer smaller(Integer a, Integer b) {
     return b < a ? b : a;

@@ -1,6 +1,5 @@
 // Extractions one token at a time, a byte at a time, in plain C++: the path
-// the block levels (baseline, AVX2, AVX-512) take through a block they
-// cannot take whole.
+// the vector levels take from a block they cannot take whole.
 #pragma once
 
 #include <cstdint>
@@ -11,19 +10,20 @@
 namespace scan {
 namespace {  // see token.h
 
+// What a step of a kernel gives: either the kernel returns `scanned`, or it
+// goes on with `scanned.made` numbers stored.
 struct TokenStep {
     Scanned scanned;
-    bool finished;  // the kernel returns `scanned`; otherwise it goes on at scanned.next
+    bool finished;
 };
 
-// Extractions of common tokens from p on, as long as they start before
-// `starts_before`; see scan_numbers. `made` numbers are already stored.
-inline TokenStep scan_tokens(const char* p, const char* starts_before, const char* end, std::int32_t* out,
-                             std::int32_t count, std::int32_t made) {
+// Extractions of common tokens from p on; see scan_numbers. `made` numbers
+// are already stored.
+[[gnu::cold, gnu::noinline]] inline Scanned scan_tokens(const char* p, const char* end, std::int32_t* out, std::int32_t count,
+                           std::int32_t made) {
     for (;;) {
         while (is_space(*p)) ++p;  // the NUL padding stops this at the end
-        if (p == end) return {{end, made, false}, true};
-        if (p >= starts_before) return {{p, made, false}, false};
+        if (p == end) return {end, made, false};
         const char* const start = p;
         const bool negative = *p == '-';
         if (negative || *p == '+') ++p;
@@ -35,9 +35,9 @@ inline TokenStep scan_tokens(const char* p, const char* starts_before, const cha
             ++p;
         }
         const auto digits = static_cast<unsigned>(p - first_digit);
-        if (digits == 0 || digits > max_common_digits || !is_space(*p)) return {{start, made, false}, true};
-        if (!store_number(out[made++], negative, magnitude)) return {{p, made, true}, true};
-        if (made == count) return {{p, made, false}, true};
+        if (digits == 0 || digits > max_common_digits || !is_space(*p)) return {start, made, false};
+        if (!store_number(out[made++], negative, magnitude)) return {p, made, true};
+        if (made == count) return {p, made, false};
     }
 }
 

@@ -1,17 +1,17 @@
-// The x86-64 baseline level: SSE2, which every x86-64 processor has.
+// The x86-64 baseline level: SSE2, which every x86-64 processor has, in the
+// shared block algorithm (generic/block_loop.h). A block is four 16-byte
+// loads; the tokens are converted one at a time, each from its window.
 #if !defined(__SSE2__)
 #error "this unit is built for SSE2"
 #endif
 #include <emmintrin.h>
 
+#include "../generic/block_loop.h"
 #include "../kernels.h"
-#include "block_loop.h"
-#include "digits.h"
+#include "windows.h"
 
 namespace scan {
 namespace {
-
-__m128i load16(const void* p) { return _mm_loadu_si128(static_cast<const __m128i*>(p)); }
 
 // Bytes whose value minus `low`, unsigned, is at most `span`: a range test
 // in three instructions.
@@ -24,30 +24,70 @@ std::uint64_t bits_of(__m128i lanes, int quarter) {
     return std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(lanes))} << (16 * quarter);
 }
 
+// A token's window to its magnitude: bytes below '0' (white space, a sign,
+// the cleared ones) saturate to 0, and multiply-adds make pairs, quads and
+// two octets.
+std::uint64_t magnitude_of(__m128i window) {
+    const __m128i digits = _mm_subs_epu8(window, _mm_set1_epi8('0'));
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i by_ten = _mm_setr_epi16(10, 1, 10, 1, 10, 1, 10, 1);
+    const __m128i pairs = _mm_packs_epi32(_mm_madd_epi16(_mm_unpacklo_epi8(digits, zero), by_ten),
+                                          _mm_madd_epi16(_mm_unpackhi_epi8(digits, zero), by_ten));
+    __m128i quads = _mm_madd_epi16(pairs, _mm_setr_epi16(100, 1, 100, 1, 100, 1, 100, 1));
+    quads = _mm_packs_epi32(quads, quads);  // at most 9999: no saturation
+    const __m128i octets = _mm_madd_epi16(quads, _mm_setr_epi16(10000, 1, 10000, 1, 10000, 1, 10000, 1));
+    const auto both = static_cast<std::uint64_t>(_mm_cvtsi128_si64(octets));
+    return (both & 0xFFFFFFFF) * 100000000 + (both >> 32);
+}
+
 struct Baseline {
     static BlockMasks classify(const char* block) {
-        BlockMasks masks{0, 0, 0};
+        BlockMasks masks{0, 0, 0, 0};
         for (int quarter = 0; quarter < 4; ++quarter) {
-            const __m128i bytes = load16(block + 16 * quarter);
-            const __m128i white =
-                _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(' ')), in_range(bytes, '\t', '\r' - '\t'));
-            const __m128i signs = _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('-')),
-                                               _mm_cmpeq_epi8(bytes, _mm_set1_epi8('+')));
-            masks.white |= bits_of(white, quarter);
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 16 * quarter));
+            const __m128i minus = _mm_cmpeq_epi8(bytes, _mm_set1_epi8('-'));
+            masks.white |=
+                bits_of(_mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(' ')), in_range(bytes, '\t', '\r' - '\t')),
+                        quarter);
             masks.digits |= bits_of(in_range(bytes, '0', 9), quarter);
-            masks.signs |= bits_of(signs, quarter);
+            masks.signs |= bits_of(_mm_or_si128(minus, _mm_cmpeq_epi8(bytes, _mm_set1_epi8('+'))), quarter);
+            masks.minus |= bits_of(minus, quarter);
         }
         return masks;
     }
 
-    // Pairs by unpacking to 16 bits and a multiply-add.
-    static std::uint64_t value(const char* digits_end, unsigned digits) {
-        const __m128i values = right_aligned_digits(digits_end, digits);
-        const __m128i zero = _mm_setzero_si128();
-        const __m128i by_ten = _mm_setr_epi16(10, 1, 10, 1, 10, 1, 10, 1);
-        return value_of_pairs(_mm_packs_epi32(_mm_madd_epi16(_mm_unpacklo_epi8(values, zero), by_ten),
-                                              _mm_madd_epi16(_mm_unpackhi_epi8(values, zero), by_ten)));
+    static constexpr int group_size = 1;
+
+    struct Group {
+        std::uint64_t magnitude;
+        bool negative;
+        bool too_long;
+    };
+
+    struct Groups {
+        const char* block;
+        TokenCursor tokens;
+
+        Groups(const char* block, const TokenList& list) : block(block), tokens(list) {}
+
+        Group next() {
+            const TokenCursor::Token token = tokens.next();
+            const __m128i bytes = window(block, token.start, token.stop);
+            return {magnitude_of(bytes), block[token.start] == '-', 
+                    static_cast<unsigned char>(_mm_cvtsi128_si32(bytes)) >= '0'};
+        }
+    };
+
+    static bool any_too_long(const Group& group, int) { return group.too_long; }
+
+    static bool any_beyond_int32_max(const Group& group, int) { return group.magnitude > 2147483647; }
+
+    static void store(const Group& group, std::int32_t* at, int) {
+        const auto bits = static_cast<std::uint32_t>(group.magnitude);
+        *at = static_cast<std::int32_t>(group.negative ? 0U - bits : bits);
     }
+
+    static Spilled spill(const Group& group) { return {{group.magnitude}, group.negative}; }
 };
 
 }  // namespace

@@ -1,0 +1,141 @@
+// The block algorithm every vector level shares, written once over a level's
+// instructions (`Level`, one struct a unit): 64 bytes at a time, classified
+// into masks of one bit a byte; the tokens' starts and ends marked; the block
+// checked for anything uncommon; the tokens that end in it converted a group
+// at a time (token_groups.h); and what the next block needs carried over.
+//
+// Blocks follow each other every 64 bytes, so that the work on one does not
+// wait for the one before: all that passes between them is whether the last
+// byte was white space or a leading sign, and where a token still open at
+// the end began. A token's digits are loaded from wherever it starts, the
+// block before included.
+//
+// `Level` provides, besides what token_groups.h asks for:
+//   static BlockMasks classify(const char* block);  // the 64 bytes at block
+#pragma once
+
+#include <cstdint>
+
+#include "../token_loop.h"
+#include "token_groups.h"
+
+namespace scan {
+namespace {  // see token.h
+
+// A block's bytes by their class: in each mask, bit i for byte i.
+struct BlockMasks {
+    std::uint64_t white;
+    std::uint64_t digits;
+    std::uint64_t signs;  // '+' or '-'
+    std::uint64_t minus;  // '-'
+};
+
+// What one block passes to the next.
+struct FromPreviousBlock {
+    std::uint64_t ended_white;      // 1 when its last byte was white space, or when there is none
+    std::uint64_t ended_with_sign;  // 1 when its last byte was a token's leading sign
+    std::int64_t open_start;        // where the token it ended in began, from the next block's start; else 0
+};
+
+// Where an extraction begins, at the start of the data: as after a block
+// that ended with white space.
+inline constexpr FromPreviousBlock extraction_start{1, 0, 0};
+
+// Where a block's tokens lie: in each mask, bit i for byte i.
+struct TokenMarks {
+    std::uint64_t token_bytes;    // every byte that is no white space
+    std::uint64_t starts;         // the first byte of each token
+    std::uint64_t ends;           // the white space just after each token
+    std::uint64_t leading_signs;  // a sign that starts its token
+};
+
+[[gnu::always_inline]] inline TokenMarks token_marks(const BlockMasks& masks, const FromPreviousBlock& previous) {
+    const std::uint64_t token_bytes = ~masks.white;
+    const std::uint64_t starts = token_bytes & ((masks.white << 1) | previous.ended_white);
+    return {token_bytes, starts, masks.white & ((token_bytes << 1) | (previous.ended_white ^ 1)),
+            masks.signs & starts};
+}
+
+// Whether the block holds a byte that is neither white space, a digit nor
+// a sign that starts its token, a sign with no digit behind it, or a token
+// from the block before that has run for more than 16 bytes. (A sign in the
+// last byte has its digit checked in the next block.) Each of these makes a
+// token that the token-by-token loop refuses; the padding after the data is
+// NUL, so a block that reaches past the data is always uncommon. A token of
+// more than 15 digits is found as its group is converted.
+[[gnu::always_inline]] inline bool uncommon(const BlockMasks& masks, const TokenMarks& marks,
+                                            const FromPreviousBlock& previous) {
+    const std::uint64_t digit_after = (masks.digits >> 1) | (std::uint64_t{1} << 63);
+    return ((marks.token_bytes & ~masks.digits & ~marks.leading_signs) | (marks.leading_signs & ~digit_after) |
+            (previous.ended_with_sign & ~masks.digits) |
+            static_cast<std::uint64_t>(previous.open_start < -16)) != 0;
+}
+
+// The tokens that end in a block with at least one end: the first is the
+// token left open by the block before when there is one, or else the
+// block's first.
+[[gnu::always_inline]] inline TokenList tokens_ending_in(const BlockMasks& masks, const TokenMarks& marks,
+                                                         const FromPreviousBlock& previous) {
+    // Without an open token, the block's first start is the first token's.
+    const std::uint64_t later_starts = marks.starts & (marks.starts - previous.ended_white);
+    const std::int64_t first_start = previous.ended_white != 0 ? trailing_zeros(marks.starts) : previous.open_start;
+    return {first_start, later_starts, marks.ends, masks.minus & later_starts};
+}
+
+// What the next block needs of this one. A block that ends in a token holds
+// its start, unless the block is all one token, which is then too long.
+[[gnu::always_inline]] inline FromPreviousBlock carried_over(const BlockMasks& masks, const TokenMarks& marks,
+                                                             const FromPreviousBlock& previous) {
+    const std::uint64_t ended_white = masks.white >> 63;
+    const std::int64_t open_start =
+        marks.starts != 0 ? highest_bit(marks.starts) - std::int64_t{64} : previous.open_start - 64;
+    return {ended_white, marks.leading_signs >> 63, ended_white != 0 ? 0 : open_start};
+}
+
+// How far ahead of the block in hand to ask for the input: a read's buffer
+// is mostly in the cache already, but input from memory is not.
+// AVX-512, 110 MB from memory (Intel Xeon): 1.2 GB/s without, 4.2 with 4 KiB; 1 and 8 KiB less.
+inline constexpr int prefetch_distance = 4096;
+
+template <class Level>
+inline Scanned scan_blocks(const char* next, const char* end, std::int32_t* out, std::int32_t count) {
+    if (count <= 0) return {next, 0, false};
+    const char* block = next;
+    std::int32_t* at = out;
+    if (!is_space(*next)) {
+        // The byte before the first token may be anything: it goes alone.
+        const Scanned first = scan_tokens(next, end, out, 1, 0);
+        if (first.made == 0 || first.out_of_range || count == 1) return first;
+        block = first.next;
+        ++at;
+    }
+    FromPreviousBlock previous = extraction_start;
+    // While a whole block's tokens fit: the last few numbers go token by token.
+    std::int64_t room_beyond_a_block = std::int64_t{count} - (at - out) - most_tokens_a_block;
+    while (block < end && room_beyond_a_block >= 0) {
+        // Only inside the data: a pointer past the allocation may not be formed.
+        if (end - block > prefetch_distance) __builtin_prefetch(block + prefetch_distance);
+        const BlockMasks masks = Level::classify(block);
+        const TokenMarks marks = token_marks(masks, previous);
+        if (uncommon(masks, marks, previous)) [[unlikely]] break;
+        const FromPreviousBlock following = carried_over(masks, marks, previous);
+        if (marks.ends != 0) {
+            const TokenList tokens = tokens_ending_in(masks, marks, previous);
+            const int converted = convert_tokens<Level>(block, tokens, at);
+            if (converted < 0) [[unlikely]]
+                return stopped_in_block(block, tokens, converted, end, out, count, static_cast<std::int32_t>(at - out));
+            at += converted;
+            room_beyond_a_block -= converted;
+        }
+        previous = following;
+        block += 64;
+    }
+    const auto made = static_cast<std::int32_t>(at - out);
+    // Token by token from the first token that has not ended: up to the one
+    // that made the block uncommon, or to the count.
+    if (block < end) return scan_tokens(block + previous.open_start, end, out, count, made);
+    return {previous.ended_white != 0 ? end : block + previous.open_start, made, false};
+}
+
+}  // namespace
+}  // namespace scan

@@ -1,0 +1,137 @@
+// What both AVX-512 levels share: a block classified by mask compares in one
+// 64-byte register, and groups of eight tokens, one a 16-byte lane (the even
+// tokens in one register, the odd in another), each lane the 16 bytes that
+// end with its token, reversed; their eight 64-bit magnitudes come out in
+// order, range-checked and signed by masked operations and written by one
+// narrowing store. The levels differ in how the bytes reach the lanes
+// (their Groups).
+#pragma once
+
+// GCC 12's AVX-512 headers start unmasked operations from an undefined
+// vector, which its own -Wmaybe-uninitialized then flags inside those
+// headers (GCC bug 105593): the warning is off for them alone.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+#include <immintrin.h>
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
+
+#include "../generic/block_loop.h"
+
+namespace scan {
+namespace {  // see token.h
+
+inline __m512i load64(const void* p) { return _mm512_loadu_si512(p); }
+
+// A constant vector that GCC cannot see through: it is made once, ahead of
+// the loop, and kept. GCC otherwise makes a broadcast constant again at each
+// use, on the port that the shuffles and the mask compares need.
+inline __m512i held(__m512i constant) {
+    asm("" : "+v"(constant));
+    return constant;
+}
+inline __m512i bytes_of(char c) { return held(_mm512_set1_epi8(c)); }
+
+// Bit 0 and bit 15 of each lane's 16 bits in a 64-bit byte mask.
+inline constexpr std::uint64_t lane_first_bits = 0x0001000100010001;
+inline constexpr std::uint64_t lane_last_bits = 0x8000800080008000;
+
+// The lanes of the first `valid` tokens of a group: of the even tokens, or
+// of the odd ones.
+inline std::uint64_t even_lanes(int valid) { return _bzhi_u64(~std::uint64_t{0}, 16 * ((valid + 1) / 2)); }
+inline std::uint64_t odd_lanes(int valid) { return _bzhi_u64(~std::uint64_t{0}, 16 * (valid / 2)); }
+
+// Bit k set when token k of the list is negative.
+[[gnu::always_inline]] inline std::uint64_t negative_tokens(const char* block, const TokenList& tokens) {
+    return (_pext_u64(tokens.later_minus, tokens.later_starts) << 1) | (block[tokens.first_start] == '-');
+}
+
+// Four tokens, each as the 16 bytes that end with it reversed in its lane
+// (its last digit first), to quads: four 32-bit values of four digits each,
+// least significant first. The token's digits are the lowest run of set
+// bits in its lane's 16 bits of the digit mask, which one addition finds
+// for every lane: the bytes beyond the run, its sign or the white space
+// before it on, are cleared. Sets in `too_long` a bit of each lane whose run
+// fills it, a token of 16 digits or more.
+[[gnu::always_inline]] inline __m512i quads_of_reversed(__m512i reversed, std::uint64_t& too_long) {
+    const __m512i values = _mm512_sub_epi8(reversed, bytes_of('0'));
+    const std::uint64_t digits = _mm512_cmple_epu8_mask(values, bytes_of(9));
+    // A lane of 16 digits carries into the next, whose run it is not.
+    const std::uint64_t run = digits & ~(digits + lane_first_bits);
+    too_long = run & lane_last_bits;
+    const __m512i pairs = _mm512_maddubs_epi16(_mm512_maskz_mov_epi8(run, values), held(_mm512_set1_epi16(0x0A01)));  // 1, 10
+    return _mm512_madd_epi16(pairs, held(_mm512_set1_epi32(0x00640001)));                                            // 1, 100
+}
+
+// A mask moved to a general register once: GCC otherwise moves it out of
+// its mask register again for every use.
+inline std::uint64_t in_general_register(__mmask64 mask) {
+    std::uint64_t bits = mask;
+    asm("" : "+r"(bits));
+    return bits;
+}
+
+struct Avx512Common {
+    static BlockMasks classify(const char* block) {
+        const __m512i bytes = load64(block);
+        const std::uint64_t minus = in_general_register(_mm512_cmpeq_epi8_mask(bytes, bytes_of('-')));
+        return {in_general_register(
+                    _mm512_cmpeq_epi8_mask(bytes, bytes_of(' ')) |
+                    _mm512_cmple_epu8_mask(_mm512_sub_epi8(bytes, bytes_of('\t')), bytes_of('\r' - '\t'))),
+                in_general_register(_mm512_cmple_epu8_mask(_mm512_sub_epi8(bytes, bytes_of('0')), bytes_of(9))),
+                minus | in_general_register(_mm512_cmpeq_epi8_mask(bytes, bytes_of('+'))), minus};
+    }
+
+    static constexpr int group_size = 8;
+
+    struct Group {
+        __m512i magnitudes;
+        __mmask8 negative;
+        // A bit in the lane of each even token, or odd one, that has more than 15 digits.
+        std::uint64_t even_too_long;
+        std::uint64_t odd_too_long;
+    };
+
+    // Lane L of `even` holds token 2L of the group, of `odd` 2L + 1: packed,
+    // the results come out in order. `negative`: bit k for token k.
+    [[gnu::always_inline]] static Group group_of(__m512i even, __m512i odd, std::uint64_t negative) {
+        Group group;
+        const __m512i quads = _mm512_packus_epi32(quads_of_reversed(even, group.even_too_long),
+                                                  quads_of_reversed(odd, group.odd_too_long));
+        // Per 64-bit element, the low eight digits, then the high.
+        const __m512i octets = _mm512_madd_epi16(quads, held(_mm512_set1_epi32(0x27100001)));  // 1, 10000
+        group.magnitudes = _mm512_add_epi64(_mm512_mul_epu32(_mm512_srli_epi64(octets, 32), held(_mm512_set1_epi64(100000000))),
+                                            _mm512_maskz_mov_epi32(0x5555, octets));
+        group.negative = static_cast<__mmask8>(negative);
+        return group;
+    }
+
+    static bool any_too_long(const Group& group, int valid) {
+        return ((group.even_too_long & even_lanes(valid)) | (group.odd_too_long & odd_lanes(valid))) != 0;
+    }
+
+    // Beyond 2147483647: out of range unless negative, and rare either way.
+    static bool any_beyond_int32_max(const Group& group, int valid) {
+        return _mm512_mask_cmpgt_epu64_mask(static_cast<__mmask8>((1U << valid) - 1), group.magnitudes,
+                                            held(_mm512_set1_epi64(2147483647))) != 0;
+    }
+
+    static void store(const Group& group, std::int32_t* at, int valid) {
+        const __m512i values =
+            _mm512_mask_sub_epi64(group.magnitudes, group.negative, _mm512_setzero_si512(), group.magnitudes);
+        _mm512_mask_cvtepi64_storeu_epi32(at, static_cast<__mmask8>((1U << valid) - 1), values);
+    }
+
+    static Spilled spill(const Group& group) {
+        Spilled spilled{};
+        _mm512_storeu_si512(spilled.magnitude, group.magnitudes);
+        spilled.negative = group.negative;
+        return spilled;
+    }
+};
+
+}  // namespace
+}  // namespace scan
