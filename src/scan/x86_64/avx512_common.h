@@ -39,10 +39,17 @@ inline __m512i bytes_of(char c) { return held(_mm512_set1_epi8(c)); }
 inline constexpr std::uint64_t lane_first_bits = 0x0001000100010001;
 inline constexpr std::uint64_t lane_last_bits = 0x8000800080008000;
 
-// The lanes of the first `valid` tokens of a group: of the even tokens, or
-// of the odd ones.
-inline std::uint64_t even_lanes(int valid) { return _bzhi_u64(~std::uint64_t{0}, 16 * ((valid + 1) / 2)); }
-inline std::uint64_t odd_lanes(int valid) { return _bzhi_u64(~std::uint64_t{0}, 16 * (valid / 2)); }
+// For the first `valid` tokens of a group, bit 15 of each even token's lane
+// and bit 14 of each odd one's.
+inline constexpr auto last_bits_of_tokens = [] {
+    struct Table {
+        std::uint64_t of[9];
+    } table{};
+    for (int valid = 0; valid <= 8; ++valid) {
+        for (int token = 0; token < valid; ++token) table.of[valid] |= std::uint64_t{1} << (16 * (token / 2) + 15 - token % 2);
+    }
+    return table;
+}();
 
 // Bit k set when token k of the list is negative.
 [[gnu::always_inline]] inline std::uint64_t negative_tokens(const char* block, const TokenList& tokens) {
@@ -55,7 +62,7 @@ inline std::uint64_t odd_lanes(int valid) { return _bzhi_u64(~std::uint64_t{0}, 
 // bits in its lane's 16 bits of the digit mask, which one addition finds
 // for every lane: the bytes beyond the run, its sign or the white space
 // before it on, are cleared. Sets in `too_long` a bit of each lane whose run
-// fills it, a token of 16 digits or more.
+// fills it, a token of 16 digits or more: bit 15 of the lane.
 [[gnu::always_inline]] inline __m512i quads_of_reversed(__m512i reversed, std::uint64_t& too_long) {
     const __m512i values = _mm512_sub_epi8(reversed, bytes_of('0'));
     const std::uint64_t digits = _mm512_cmple_epu8_mask(values, bytes_of(9));
@@ -90,17 +97,20 @@ struct Avx512Common {
     struct Group {
         __m512i magnitudes;
         __mmask8 negative;
-        // A bit in the lane of each even token, or odd one, that has more than 15 digits.
-        std::uint64_t even_too_long;
-        std::uint64_t odd_too_long;
+        // Bit 15 of each even token's lane and bit 14 of each odd one's when
+        // it has more than 15 digits.
+        std::uint64_t too_long;
     };
 
     // Lane L of `even` holds token 2L of the group, of `odd` 2L + 1: packed,
     // the results come out in order. `negative`: bit k for token k.
     [[gnu::always_inline]] static Group group_of(__m512i even, __m512i odd, std::uint64_t negative) {
         Group group;
-        const __m512i quads = _mm512_packus_epi32(quads_of_reversed(even, group.even_too_long),
-                                                  quads_of_reversed(odd, group.odd_too_long));
+        std::uint64_t even_too_long;
+        std::uint64_t odd_too_long;
+        const __m512i quads =
+            _mm512_packus_epi32(quads_of_reversed(even, even_too_long), quads_of_reversed(odd, odd_too_long));
+        group.too_long = even_too_long | (odd_too_long >> 1);
         // Per 64-bit element, the low eight digits, then the high.
         const __m512i octets = _mm512_madd_epi16(quads, held(_mm512_set1_epi32(0x27100001)));  // 1, 10000
         group.magnitudes = _mm512_add_epi64(_mm512_mul_epu32(_mm512_srli_epi64(octets, 32), held(_mm512_set1_epi64(100000000))),
@@ -109,9 +119,7 @@ struct Avx512Common {
         return group;
     }
 
-    static bool any_too_long(const Group& group, int valid) {
-        return ((group.even_too_long & even_lanes(valid)) | (group.odd_too_long & odd_lanes(valid))) != 0;
-    }
+    static bool any_too_long(const Group& group, int valid) { return (group.too_long & last_bits_of_tokens.of[valid]) != 0; }
 
     // Beyond 2147483647: out of range unless negative, and rare either way.
     static bool any_beyond_int32_max(const Group& group, int valid) {
