@@ -112,10 +112,13 @@ inline Scanned scan_blocks(const char* next, const char* end, std::int32_t* out,
     FromPreviousBlock previous = extraction_start;
     // While a whole block's tokens fit: the last few numbers go token by token.
     std::int64_t room_beyond_a_block = std::int64_t{count} - (at - out) - most_tokens_a_block;
+    BlockMasks masks = Level::classify(block);
     while (block < end && room_beyond_a_block >= 0) {
         // Only inside the data: a pointer past the allocation may not be formed.
         if (end - block > prefetch_distance) __builtin_prefetch(block + prefetch_distance);
-        const BlockMasks masks = Level::classify(block);
+        // A block ahead, so that its loads wait on nothing: past the data,
+        // the padding, classified and never used.
+        const BlockMasks masks_after = Level::classify(end - block > 64 ? block + 64 : end);
         const TokenMarks marks = token_marks(masks, previous);
         if (uncommon(masks, marks, previous)) [[unlikely]] break;
         const FromPreviousBlock following = carried_over(masks, marks, previous);
@@ -128,6 +131,7 @@ inline Scanned scan_blocks(const char* next, const char* end, std::int32_t* out,
             room_beyond_a_block -= converted;
         }
         previous = following;
+        masks = masks_after;
         block += 64;
     }
     const auto made = static_cast<std::int32_t>(at - out);
