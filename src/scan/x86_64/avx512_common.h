@@ -61,16 +61,18 @@ inline constexpr auto last_bits_of_tokens = [] {
 // least significant first. The token's digits are the lowest run of set
 // bits in its lane's 16 bits of the digit mask, which one addition finds
 // for every lane: the bytes beyond the run, its sign or the white space
-// before it on, are cleared. Sets in `too_long` a bit of each lane whose run
-// fills it, a token of 16 digits or more: bit 15 of the lane.
+// before it on, are cleared. Every byte of a clean block is white space, a
+// sign or a digit, so one comparison tells the digits up to the end of the
+// run. Sets in `too_long` a bit of each lane whose run fills it, a token of
+// 16 digits or more: bit 15 of the lane.
 [[gnu::always_inline]] inline __m512i quads_of_reversed(__m512i reversed, std::uint64_t& too_long) {
-    const __m512i values = _mm512_sub_epi8(reversed, bytes_of('0'));
-    const std::uint64_t digits = _mm512_cmple_epu8_mask(values, bytes_of(9));
+    const std::uint64_t digits = _mm512_cmpge_epu8_mask(reversed, bytes_of('0'));
     // A lane of 16 digits carries into the next, whose run it is not.
     const std::uint64_t run = digits & ~(digits + lane_first_bits);
     too_long = run & lane_last_bits;
-    const __m512i pairs = _mm512_maddubs_epi16(_mm512_maskz_mov_epi8(run, values), held(_mm512_set1_epi16(0x0A01)));  // 1, 10
-    return _mm512_madd_epi16(pairs, held(_mm512_set1_epi32(0x00640001)));                                            // 1, 100
+    const __m512i pairs = _mm512_maddubs_epi16(_mm512_maskz_sub_epi8(run, reversed, bytes_of('0')),
+                                               held(_mm512_set1_epi16(0x0A01)));  // 1, 10
+    return _mm512_madd_epi16(pairs, held(_mm512_set1_epi32(0x00640001)));       // 1, 100
 }
 
 // A mask moved to a general register once: GCC otherwise moves it out of
