@@ -79,10 +79,8 @@ struct Avx2 {
             _mm256_setr_epi8(none, none, none, none, none, none, none, none, none, none, none, '+', none, '-', none,
                              none, none, none, none, none, none, none, none, none, none, none, none, '+', none, '-',
                              none, none);
-        const __m256i minus = _mm256_set1_epi8('-');
         return {bits_of(matches(low, white_space), matches(high, white_space)),
-                bits_of(digits_of(low), digits_of(high)), bits_of(matches(low, signs), matches(high, signs)),
-                bits_of(_mm256_cmpeq_epi8(low, minus), _mm256_cmpeq_epi8(high, minus))};
+                bits_of(digits_of(low), digits_of(high)), bits_of(matches(low, signs), matches(high, signs))};
     }
 
     // Tokens converted at once: three registers of two, which for random

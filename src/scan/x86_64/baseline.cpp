@@ -42,16 +42,16 @@ std::uint64_t magnitude_of(__m128i window) {
 
 struct Baseline {
     static BlockMasks classify(const char* block) {
-        BlockMasks masks{0, 0, 0, 0};
+        BlockMasks masks{0, 0, 0};
         for (int quarter = 0; quarter < 4; ++quarter) {
             const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 16 * quarter));
-            const __m128i minus = _mm_cmpeq_epi8(bytes, _mm_set1_epi8('-'));
             masks.white |=
                 bits_of(_mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(' ')), in_range(bytes, '\t', '\r' - '\t')),
                         quarter);
             masks.digits |= bits_of(in_range(bytes, '0', 9), quarter);
-            masks.signs |= bits_of(_mm_or_si128(minus, _mm_cmpeq_epi8(bytes, _mm_set1_epi8('+'))), quarter);
-            masks.minus |= bits_of(minus, quarter);
+            masks.signs |= bits_of(
+                _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('-')), _mm_cmpeq_epi8(bytes, _mm_set1_epi8('+'))),
+                quarter);
         }
         return masks;
     }
