@@ -8,32 +8,14 @@
 #include <cstdint>
 #include <iterator>
 #include <optional>
-#include <random>
 #include <string>
 #include <vector>
 
+#include "kernel_input.h"
 #include "scan/scan.h"
 #include "scan/token_loop.h"
 
 namespace {
-
-struct Input {
-    std::string buffer;  // padding, data, padding
-    std::int32_t numbers;
-};
-
-Input make_input(std::size_t bytes, bool small) {
-    std::mt19937_64 generator(20261212);
-    std::string data;
-    std::int32_t numbers = 0;
-    while (data.size() < bytes) {
-        const auto value = small ? static_cast<std::int32_t>(generator() % 1000)
-                                 : static_cast<std::int32_t>(static_cast<std::uint32_t>(generator()));
-        data += std::to_string(value);
-        data += ++numbers % 10 == 0 ? '\n' : ' ';
-    }
-    return {std::string(scan::padding_before, ' ') + data + std::string(scan::padding_after, '\0'), numbers};
-}
 
 // One level's kernel, or the byte loop when there is no level.
 scan::Scanned scan_with(std::optional<scan::Level> level, const char* begin, const char* end, std::int32_t* out,
@@ -47,15 +29,15 @@ void scan_input(benchmark::State& state, std::optional<scan::Level> level, bool 
         state.SkipWithError("this processor lacks the level");
         return;
     }
-    static std::vector<std::pair<std::pair<bool, std::size_t>, Input>> made;  // shared by the levels
-    const Input* input = nullptr;
+    static std::vector<std::pair<std::pair<bool, std::size_t>, KernelInput>> made;  // shared by the levels
+    const KernelInput* input = nullptr;
     for (const auto& [key, value] : made) {
         if (key == std::pair{small, bytes}) input = &value;
     }
     if (input == nullptr)
-        input = &made.emplace_back(std::pair{small, bytes}, make_input(bytes, small)).second;
-    const char* const begin = input->buffer.data() + scan::padding_before;
-    const char* const end = input->buffer.data() + input->buffer.size() - scan::padding_after;
+        input = &made.emplace_back(std::pair{small, bytes}, make_kernel_input(bytes, small)).second;
+    const char* const begin = input->begin();
+    const char* const end = input->end();
     std::vector<std::int32_t> out(static_cast<std::size_t>(input->numbers));
     for (auto _ : state) {
         const scan::Scanned scanned = scan_with(level, begin, end, out.data(), input->numbers);

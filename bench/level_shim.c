@@ -12,14 +12,17 @@
 // functions before the program started.
 #define _GNU_SOURCE
 #include <dlfcn.h>
+#include <limits.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/platform/x86.h>
 #include <unistd.h>
 
+#include "architectures.h"  // generated: which processor family the build is for
+
 enum feature_index {
-#define INTSTATS_FEATURE(name, glibc, compiler) index_of_##name,
+#define INTSTATS_FEATURE(name, architecture, query, check) index_of_##name,
 #include "processor_features.def"
 #undef INTSTATS_FEATURE
     feature_count
@@ -28,14 +31,16 @@ enum feature_index {
 // Each feature as a set of one, so that the levels' `avx2 | bmi1` is a set.
 enum feature_set {
     none = 0,
-#define INTSTATS_FEATURE(name, glibc, compiler) name = 1 << index_of_##name,
+#define INTSTATS_FEATURE(name, architecture, query, check) name = 1 << index_of_##name,
 #include "processor_features.def"
 #undef INTSTATS_FEATURE
 };
 
-// Where glibc's table keeps each feature: leaf, register and bit in one.
+// Where glibc's table keeps each feature: leaf, register and bit in one;
+// none for the features of other processor families.
+#define not_in_glibc UINT_MAX
 static const unsigned int glibc_index[feature_count] = {
-#define INTSTATS_FEATURE(name, glibc, compiler) x86_cpu_##glibc,
+#define INTSTATS_FEATURE(name, architecture, query, check) INTSTATS_IF_##architecture(x86_cpu_##query, not_in_glibc),
 #include "processor_features.def"
 #undef INTSTATS_FEATURE
 };
@@ -83,7 +88,7 @@ static void lower_once(void) {
     if (chosen == NULL) stop("no such level in levels.def: ", wanted);
     hidden &= ~chosen->needs;
     for (int feature = 0; feature < feature_count; ++feature) {
-        if ((hidden >> feature & 1) == 0) continue;
+        if ((hidden >> feature & 1) == 0 || glibc_index[feature] == not_in_glibc) continue;
         const unsigned int index = glibc_index[feature];
         const unsigned int leaf = index / bits_a_leaf;
         const unsigned int bit = index % bits_a_leaf;

@@ -2,7 +2,17 @@
 
 #include <cstdlib>  // defines __GLIBC__ where the C library is glibc
 
+#include "architectures.h"  // generated: which processor family this build is for
+
+// How a feature is asked, one way a family: INTSTATS_ASK_family(query, check)
+// with the last two words of its line in processor_features.def.
 #if defined(__x86_64__) && defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 33))
+// The table the C library made from CPUID as it started the program: every
+// `cpuid` instruction traps to the hypervisor on a virtual machine, so asking
+// again, as the compiler's own check does at start-up, costs a short run a
+// seventh of its time (docs/benchmarks.md). "Active" includes the operating
+// system's saving of the registers.
+//
 // The header is written for C and GCC's C++: its inline functions return
 // C's _Bool, which clang's C++ does not know.
 #if defined(__clang__)
@@ -12,15 +22,25 @@
 #if defined(__clang__)
 #undef _Bool
 #endif
-#define INTSTATS_FEATURES_FROM_GLIBC 1
+#define INTSTATS_ASK_x86_64(query, check) CPU_FEATURE_ACTIVE(query)
+#elif defined(__x86_64__) && defined(__GNUC__)
+// The compiler's own CPUID check, which includes the operating system's
+// saving of the registers.
+#define INTSTATS_ASK_x86_64(query, check) __builtin_cpu_supports(check)
+#elif defined(__aarch64__) && defined(__linux__)
+// What Linux found and put in the auxiliary vector.
+#include <sys/auxv.h>
+#define INTSTATS_ASK_aarch64(query, check) ((getauxval(query) & (check)) != 0)
+#elif defined(__aarch64__)
+#define INTSTATS_ASK_aarch64(query, check) false
 #endif
 
 namespace processor {
 
 std::string_view name(Feature feature) {
     switch (feature) {
-#define INTSTATS_FEATURE(name, glibc, compiler) \
-    case Feature::name:                         \
+#define INTSTATS_FEATURE(name, architecture, query, check) \
+    case Feature::name:                                    \
         return #name;
 #include "processor_features.def"
 #undef INTSTATS_FEATURE
@@ -28,31 +48,15 @@ std::string_view name(Feature feature) {
     return {};
 }
 
-bool has([[maybe_unused]] Feature feature) {
-#if defined(INTSTATS_FEATURES_FROM_GLIBC)
-    // "Active" includes the operating system's saving of the registers.
+bool has(Feature feature) {
     switch (feature) {
-#define INTSTATS_FEATURE(name, glibc, compiler) \
-    case Feature::name:                         \
-        return CPU_FEATURE_ACTIVE(glibc);
+#define INTSTATS_FEATURE(name, architecture, query, check) \
+    INTSTATS_IF_##architecture(case Feature::name : return INTSTATS_ASK_##architecture(query, check);, )
 #include "processor_features.def"
 #undef INTSTATS_FEATURE
+        default:  // a feature of another processor family
+            return false;
     }
-    return false;
-#elif defined(__x86_64__) && defined(__GNUC__)
-    // The compiler's check, which includes the operating system's saving of
-    // the registers.
-    switch (feature) {
-#define INTSTATS_FEATURE(name, glibc, compiler) \
-    case Feature::name:                         \
-        return __builtin_cpu_supports(compiler);
-#include "processor_features.def"
-#undef INTSTATS_FEATURE
-    }
-    return false;
-#else
-    return false;
-#endif
 }
 
 bool has_all(FeatureSet wanted) {

@@ -1,11 +1,6 @@
 // What the processor and its operating system can run, for the parts of the
-// program built for more than one instruction set.
-//
-// On Linux the C library has asked the processor already, as it started the
-// program, and answers from its own table: every `cpuid` instruction traps
-// to the hypervisor on a virtual machine, so asking again, as the
-// compiler's own check does at start-up, costs a short run a seventh of its
-// time (docs/benchmarks.md).
+// program built for more than one instruction set: on x86-64 the processor
+// says (CPUID), on 64-bit ARM Linux does (processor.cpp).
 #pragma once
 
 #include <cstdint>
@@ -15,7 +10,7 @@ namespace processor {
 
 // The features of processor_features.def, by the names Linux gives them.
 enum class Feature {
-#define INTSTATS_FEATURE(name, glibc, compiler) name,
+#define INTSTATS_FEATURE(name, architecture, query, check) name,
 #include "processor_features.def"
 #undef INTSTATS_FEATURE
 };
@@ -23,7 +18,7 @@ enum class Feature {
 // A set of features, a bit each.
 using FeatureSet = std::uint32_t;
 inline constexpr int feature_count = 0
-#define INTSTATS_FEATURE(name, glibc, compiler) +1
+#define INTSTATS_FEATURE(name, architecture, query, check) +1
 #include "processor_features.def"
 #undef INTSTATS_FEATURE
     ;
@@ -34,7 +29,7 @@ inline constexpr FeatureSet bit(Feature feature) { return FeatureSet{1} << stati
 // features a level needs as `avx2 | bmi1`; `none` is the empty set.
 namespace features {
 inline constexpr FeatureSet none = 0;
-#define INTSTATS_FEATURE(name, glibc, compiler) inline constexpr FeatureSet name = bit(Feature::name);
+#define INTSTATS_FEATURE(name, architecture, query, check) inline constexpr FeatureSet name = bit(Feature::name);
 #include "processor_features.def"
 #undef INTSTATS_FEATURE
 }  // namespace features
@@ -43,7 +38,7 @@ inline constexpr FeatureSet none = 0;
 std::string_view name(Feature feature);
 
 // Whether the processor has the feature and the operating system saves the
-// registers it needs. False for every feature off x86-64.
+// registers it needs. False for every feature of another processor family.
 bool has(Feature feature);
 // Whether it has every feature of the set.
 bool has_all(FeatureSet wanted);

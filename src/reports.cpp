@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <limits>
 
+#include "architectures.h"  // generated: which processor family this build is for
 #include "output.h"
 #include "processor.h"
 
@@ -74,40 +75,30 @@ struct Passes {
         return wrapping_sum(first, length);                                                                  \
     }
 
-// The clones of report_clones.def this build has: the `any` one everywhere,
-// the x86-64 ones with GCC's or clang's target attribute on x86-64.
-#if defined(__x86_64__) && defined(__GNUC__)
-#define INTSTATS_CLONE_x86_64(clone, instruction_set) \
-    INTSTATS_PASSES(clone, __attribute__((target(instruction_set))))
-#define INTSTATS_ROW_x86_64(row) row,
-#else
-#define INTSTATS_CLONE_x86_64(clone, instruction_set)
-#define INTSTATS_ROW_x86_64(row)
-#endif
-#define INTSTATS_CLONE_any(clone, instruction_set) INTSTATS_PASSES(clone, )
-#define INTSTATS_ROW_any(row) row,
-
+// The clones of report_clones.def this build has: those of `any` processor
+// and of its own family, each with its target attribute if it names one.
+#define INTSTATS_TARGET(...) __VA_OPT__(__attribute__((target(__VA_ARGS__))))
 #define INTSTATS_REPORT_CLONE(name, architecture, target, features) \
-    INTSTATS_CLONE_##architecture(name, target)
+    INTSTATS_IF_##architecture(INTSTATS_PASSES(name, INTSTATS_TARGET(target)), )
 #include "report_clones.def"
 #undef INTSTATS_REPORT_CLONE
 
+#define INTSTATS_ROW(name, needs)                \
+    Passes{#name,                                \
+           [] {                                  \
+               using namespace processor::features; \
+               return processor::FeatureSet{needs}; \
+           }(),                                  \
+           smallest_##name, largest_##name, wrapping_sum_##name},
 constexpr Passes clones[] = {
-#define INTSTATS_REPORT_CLONE(name, architecture, target, needs)                 \
-    INTSTATS_ROW_##architecture((Passes{#name,                                   \
-                                        [] {                                     \
-                                            using namespace processor::features; \
-                                            return processor::FeatureSet{needs}; \
-                                        }(),                                     \
-                                        smallest_##name, largest_##name, wrapping_sum_##name}))
+#define INTSTATS_REPORT_CLONE(name, architecture, target, needs) \
+    INTSTATS_IF_##architecture(INTSTATS_ROW(name, needs), )
 #include "report_clones.def"
 #undef INTSTATS_REPORT_CLONE
 };
+#undef INTSTATS_ROW
 #undef INTSTATS_PASSES
-#undef INTSTATS_CLONE_x86_64
-#undef INTSTATS_ROW_x86_64
-#undef INTSTATS_CLONE_any
-#undef INTSTATS_ROW_any
+#undef INTSTATS_TARGET
 
 // The fastest clone this processor can run, chosen once.
 const Passes& passes() {

@@ -1,5 +1,6 @@
 // The table of levels, made from levels.def: the only place that chooses a
 // kernel for the processor.
+#include "architectures.h"  // generated: which processor family this build is for
 #include "kernels.h"
 
 namespace scan {
@@ -13,26 +14,16 @@ struct LevelRow {
     processor::FeatureSet needs;
 };
 
-// The kernel of a level for `any` processor, and of one for x86-64 where the
-// build is for x86-64.
-#define INTSTATS_KERNEL_any(kernel) kernel
-#ifdef INTSTATS_X86_64_LEVELS
-#define INTSTATS_KERNEL_x86_64(kernel) kernel
-#else
-#define INTSTATS_KERNEL_x86_64(kernel) nullptr
-#endif
-
+// A level's kernel where this build is for the level's processor family.
 constexpr LevelRow levels[] = {
-#define INTSTATS_LEVEL(name, architecture, unit, flags, needs) \
-    {#name, INTSTATS_KERNEL_##architecture(scan_##name), [] {  \
-         using namespace processor::features;                  \
-         return processor::FeatureSet{needs};                  \
+#define INTSTATS_LEVEL(name, architecture, unit, flags, needs)          \
+    {#name, INTSTATS_IF_##architecture(scan_##name, nullptr), [] {      \
+         using namespace processor::features;                           \
+         return processor::FeatureSet{needs};                           \
      }()},
 #include "levels.def"
 #undef INTSTATS_LEVEL
 };
-#undef INTSTATS_KERNEL_any
-#undef INTSTATS_KERNEL_x86_64
 
 const LevelRow& row_of(Level level) { return levels[static_cast<int>(level)]; }
 

@@ -20,10 +20,9 @@ namespace scan {
 inline constexpr std::size_t padding_before = 16;
 inline constexpr std::size_t padding_after = 64;
 
-// Instruction-set levels, slowest first, as levels.def lists them.
-// `portable` is plain C++ and runs everywhere; `baseline` is SSE2, which
-// every x86-64 processor has; the others are chosen by the processor's
-// features.
+// Instruction-set levels, as levels.def lists them. `portable` is plain
+// C++ and runs everywhere; `baseline` is SSE2, which every x86-64 processor
+// has; the others are chosen by the processor's features.
 enum class Level {
 #define INTSTATS_LEVEL(name, architecture, unit, flags, features) name,
 #include "levels.def"
@@ -37,8 +36,8 @@ inline constexpr Level all_levels[] = {
 
 // The level's name in levels.def: "portable", "baseline", "avx2", ...
 std::string_view name(Level level);
-// Whether this build has the level's kernel (the x86-64 levels are built
-// for x86-64 only).
+// Whether this build has the level's kernel: a level is built for its
+// processor family only (levels.def).
 bool built(Level level);
 // The processor features the level needs.
 processor::FeatureSet features_of(Level level);

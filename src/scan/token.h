@@ -38,6 +38,10 @@ template <class Integer>
 inline Integer smaller(Integer a, Integer b) {
     return b < a ? b : a;
 }
+template <class Integer>
+inline Integer larger(Integer a, Integer b) {
+    return b > a ? b : a;
+}
 
 // Stores a number from its sign and magnitude; returns false when the
 // magnitude is out of range, with the nearest limit stored.

@@ -1,0 +1,43 @@
+// Runs one kernel level once over the kernel benchmark's input, between two
+// marks, for an instruction trace: under qemu-user with `-d exec`, what runs
+// between the marks is the kernel (bench/estimate.py).
+//
+// usage: kernel_trace LEVEL int32|0-999 BYTES
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "kernel_input.h"
+#include "scan/scan.h"
+
+// The marks: functions of their own, so that each has an address of its own.
+extern "C" [[gnu::noinline]] void kernel_trace_begin() { asm volatile(""); }
+extern "C" [[gnu::noinline]] void kernel_trace_end() { asm volatile(""); }
+
+int main(int argc, char** argv) {
+    if (argc != 4) {
+        std::fprintf(stderr, "usage: kernel_trace LEVEL int32|0-999 BYTES\n");
+        return 2;
+    }
+    const std::string_view wanted = argv[1];
+    const std::string_view kind = argv[2];
+    const scan::Level* level = nullptr;
+    for (const scan::Level& candidate : scan::all_levels) {
+        if (scan::name(candidate) == wanted) level = &candidate;
+    }
+    if (level == nullptr || !scan::supported(*level) || (kind != "int32" && kind != "0-999")) {
+        std::fprintf(stderr, "kernel_trace: no level %s on this processor, or no input %s\n", argv[1], argv[2]);
+        return 2;
+    }
+    const KernelInput input = make_kernel_input(std::stoul(argv[3]), kind == "0-999");
+    std::vector<std::int32_t> out(static_cast<std::size_t>(input.numbers));
+    kernel_trace_begin();
+    const scan::Scanned scanned = scan::scan_numbers(*level, input.begin(), input.end(), out.data(), input.numbers);
+    kernel_trace_end();
+    std::printf("%d numbers in %zu bytes\n", static_cast<int>(scanned.made),
+                static_cast<std::size_t>(input.end() - input.begin()));
+    return scanned.made == input.numbers ? 0 : 1;
+}
