@@ -9,11 +9,13 @@
 // number of digits, which leaves the bytes before them at 0 (there is no
 // 64-bit multiply in a lane): pairwise additions, byte and then 16-bit
 // widening multiplies make two octets a token, and the number modulo 2^32
-// is the high octet times 10^8 plus the low. The sign, each token's digit
-// count and the check of its length come from its first byte.
+// is the high octet times 10^8 plus the low. A token's digits are counted
+// from the block's digit mask by one count of leading zeros, and its sign
+// is the byte before them, in the mask of minus signs.
 #if !defined(__ARM_NEON)
 #error "this unit is built for Advanced SIMD"
 #endif
+#include <arm_acle.h>
 #include <arm_neon.h>
 
 #include "../generic/block_loop.h"
@@ -31,9 +33,9 @@ constexpr auto tables = [] {
         // its low four bits.
         std::uint8_t white_space[16];
         std::uint8_t signs[16];
-        // Row d + 1: the weights of a token of d digits (-1 to 80) that ends
-        // a 16-byte register, 10 and 1 in turns on its last d bytes.
-        std::uint8_t digit_weights[82][16];
+        // Row d: the weights of a token of d digits (0 to 80) that ends a
+        // 16-byte register, 10 and 1 in turns on its last d bytes.
+        std::uint8_t digit_weights[81][16];
     } t{};
     for (int i = 0; i < 16; ++i) t.bit_of_byte[i] = static_cast<std::uint8_t>(1 << (i % 8));
     t.white_space[0] = ' ';
@@ -41,9 +43,9 @@ constexpr auto tables = [] {
     t.signs[0] = 1;
     t.signs['+' % 16] = '+';
     t.signs['-' % 16] = '-';
-    for (int digits = -1; digits <= 80; ++digits) {
+    for (int digits = 0; digits <= 80; ++digits) {
         for (int byte = 0; byte < 16; ++byte) {
-            if (byte >= 16 - digits) t.digit_weights[digits + 1][byte] = byte % 2 == 0 ? 10 : 1;
+            if (byte >= 16 - digits) t.digit_weights[digits][byte] = byte % 2 == 0 ? 10 : 1;
         }
     }
     return t;
@@ -115,15 +117,18 @@ struct Neon {
         uint8x16_t white[4];
         uint8x16_t digits[4];
         uint8x16_t signs[4];
+        uint8x16_t minus[4];
         for (int i = 0; i < 4; ++i) {
             const uint8x16_t bytes = load(block + 16 * i);
             const uint8x16_t low = vandq_u8(bytes, vdupq_n_u8(0x0F));
             white[i] = vceqq_u8(vqtbl1q_u8(load(tables.white_space), low), bytes);
             signs[i] = vceqq_u8(vqtbl1q_u8(load(tables.signs), low), bytes);
             digits[i] = vcltq_u8(vsubq_u8(bytes, vdupq_n_u8('0')), vdupq_n_u8(10));
+            minus[i] = vceqq_u8(bytes, vdupq_n_u8('-'));
         }
         const TwoMasks white_and_digits = masks_of(white, digits);
-        return {white_and_digits.first, white_and_digits.second, masks_of(signs, signs).first};
+        const TwoMasks signs_and_minus = masks_of(signs, minus);
+        return {white_and_digits.first, white_and_digits.second, signs_and_minus.first, signs_and_minus.second};
     }
 
     // Tokens converted at once: three pairs, which for random 32-bit
@@ -136,32 +141,58 @@ struct Neon {
         uint32x4_t high[2];      // the high octets: the digits before the last eight
         uint32x4_t low[2];       // the low ones
         uint32x4_t negative[2];  // all ones in a negative number's lane
-        int most_digits;         // of a token of the group; past the last token, -1 or 0
+        int digit_bits;          // the tokens' counts of digits ORed: 16 or more only for a count of 16 or more
     };
 
     struct Groups {
-        const char* block;
-        TokenCursor tokens;
+        const char* windows;  // 16 bytes before the block: a token's window starts at its end
+        // The ends, bit 63 for byte 0: the next token's end is their
+        // leading zeros, and past the last token, 64.
+        std::uint64_t reversed_ends;
+        // The bytes that are no digits, and byte 63 whatever it is. Shifted
+        // to end at a token's end, its digits are the leading zeros, for
+        // every token but the first, which may have begun in the block
+        // before. No token ends at byte 63, and past the last none counts.
+        std::uint64_t no_digits;
+        std::uint64_t minus;
+        int first_digits;  // the first token's
+        bool first_negative;
+        bool first_group = true;
 
-        Groups(const char* block, const TokenList& list) : block(block), tokens(list) {}
+        Groups(const char* block, const TokenList& list)
+            : windows(block - 16),
+              reversed_ends(__rbitll(list.ends)),
+              no_digits(~list.digits | std::uint64_t{1} << 63),
+              minus(list.minus),
+              first_digits(trailing_zeros(list.ends) - static_cast<int>(list.first_start) -
+                           (block[list.first_start] == '-' || block[list.first_start] == '+')),
+              first_negative(block[list.first_start] == '-') {}
 
-        WeighedToken next_token() {
-            const TokenCursor::Token token = tokens.next();
-            const char first = block[token.start];
-            const bool sign = first == '-' || first == '+';
-            const int digits = static_cast<int>(token.stop - token.start) - sign;
-            // The digits' values; other bytes are weighed 0.
-            const uint8x16_t values = vsubq_u8(load(block + token.stop - 16), vdupq_n_u8('0'));
-            return {vmulq_u8(values, load(tables.digit_weights[digits + 1])), digits, first == '-'};
+        WeighedToken next_token(bool first_of_block) {
+            const int end = leading_zeros(reversed_ends);
+            reversed_ends &= ~(std::uint64_t{1} << 63 >> (end & 63));
+            if (first_of_block) {
+                return weighed(end, first_digits, first_negative);
+            }
+            const int digits = leading_zeros(no_digits << ((64 - end) & 63));
+            // The byte before the digits: white space, or the sign.
+            return weighed(end, digits, (minus >> (end - digits - 1)) & 1);
+        }
+
+        // The digits' values weighed; other bytes are weighed 0.
+        WeighedToken weighed(int end, int digits, bool negative) const {
+            const uint8x16_t values = vsubq_u8(load(windows + end), vdupq_n_u8('0'));
+            return {vmulq_u8(values, load(tables.digit_weights[digits])), digits, negative};
         }
 
         Group next() {
-            const WeighedToken token0 = next_token();
-            const WeighedToken token1 = next_token();
-            const WeighedToken token2 = next_token();
-            const WeighedToken token3 = next_token();
-            const WeighedToken token4 = next_token();
-            const WeighedToken token5 = next_token();
+            const WeighedToken token0 = next_token(first_group);
+            const WeighedToken token1 = next_token(false);
+            const WeighedToken token2 = next_token(false);
+            const WeighedToken token3 = next_token(false);
+            const WeighedToken token4 = next_token(false);
+            const WeighedToken token5 = next_token(false);
+            first_group = false;
             const uint32x4_t octets01 = octets_of(token0, token1);
             const uint32x4_t octets23 = octets_of(token2, token3);
             const uint32x4_t octets45 = octets_of(token4, token5);
@@ -171,13 +202,12 @@ struct Neon {
             return {{vuzp1q_u32(octets01, octets23), vuzp1q_u32(octets45, octets45)},
                     {vuzp2q_u32(octets01, octets23), vuzp2q_u32(octets45, octets45)},
                     {vld1q_u32(negative_lanes.of[first_four]), vld1q_u32(negative_lanes.of[last_two])},
-                    larger(larger(larger(token0.digits, token1.digits), larger(token2.digits, token3.digits)),
-                           larger(token4.digits, token5.digits))};
+                    token0.digits | token1.digits | token2.digits | token3.digits | token4.digits | token5.digits};
         }
     };
 
     static bool any_too_long(const Group& group, int) {
-        return group.most_digits > static_cast<int>(max_common_digits);
+        return group.digit_bits > static_cast<int>(max_common_digits);
     }
 
     // The numbers modulo 2^32.

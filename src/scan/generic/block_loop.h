@@ -27,6 +27,7 @@ struct BlockMasks {
     std::uint64_t white;
     std::uint64_t digits;
     std::uint64_t signs;  // '+' or '-'
+    std::uint64_t minus;  // '-', for the levels that take the sign from it
 };
 
 // What one block passes to the next.
@@ -73,11 +74,12 @@ struct TokenMarks {
 // The tokens that end in a block with at least one end: the first is the
 // token left open by the block before when there is one, or else the
 // block's first.
-[[gnu::always_inline]] inline TokenList tokens_ending_in(const TokenMarks& marks, const FromPreviousBlock& previous) {
+[[gnu::always_inline]] inline TokenList tokens_ending_in(const BlockMasks& masks, const TokenMarks& marks,
+                                                         const FromPreviousBlock& previous) {
     // Without an open token, the block's first start is the first token's.
     const std::uint64_t later_starts = marks.starts & (marks.starts - previous.ended_white);
     const std::int64_t first_start = previous.ended_white != 0 ? trailing_zeros(marks.starts) : previous.open_start;
-    return {first_start, later_starts, marks.ends};
+    return {first_start, later_starts, marks.ends, masks.digits, masks.minus};
 }
 
 // What the next block needs of this one. A block that ends in a token holds
@@ -121,7 +123,7 @@ inline Scanned scan_blocks(const char* next, const char* end, std::int32_t* out,
         if (uncommon(masks, marks, previous)) [[unlikely]] break;
         const FromPreviousBlock following = carried_over(masks, marks, previous);
         if (marks.ends != 0) {
-            const TokenList tokens = tokens_ending_in(marks, previous);
+            const TokenList tokens = tokens_ending_in(masks, marks, previous);
             const int converted = convert_tokens<Level>(block, tokens, at);
             if (converted < 0) [[unlikely]]
                 return stopped_in_block(block, tokens, converted, end, out, count, static_cast<std::int32_t>(at - out));

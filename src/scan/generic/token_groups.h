@@ -37,6 +37,8 @@ struct TokenList {
     std::int64_t first_start;    // the first token's first byte: up to 16 before the block when it began there
     std::uint64_t later_starts;  // the other tokens' first bytes, and a token's that goes on past the block
     std::uint64_t ends;          // the white space just after each token
+    std::uint64_t digits;        // the block's digits
+    std::uint64_t minus;         // its minus signs
 };
 
 // The tokens of a list in order; past the last, tokens from 64 to 64,

@@ -79,8 +79,9 @@ struct Avx2 {
             _mm256_setr_epi8(none, none, none, none, none, none, none, none, none, none, none, '+', none, '-', none,
                              none, none, none, none, none, none, none, none, none, none, none, none, '+', none, '-',
                              none, none);
+        // No minus signs: each token's sign comes from its window.
         return {bits_of(matches(low, white_space), matches(high, white_space)),
-                bits_of(digits_of(low), digits_of(high)), bits_of(matches(low, signs), matches(high, signs))};
+                bits_of(digits_of(low), digits_of(high)), bits_of(matches(low, signs), matches(high, signs)), 0};
     }
 
     // Tokens converted at once: three registers of two, which for random

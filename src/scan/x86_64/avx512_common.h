@@ -55,8 +55,8 @@ inline constexpr auto last_bits_of_tokens = [] {
 
 // Bit k set when token k of the list is negative.
 [[gnu::always_inline]] inline std::uint64_t negative_tokens(const char* block, const TokenList& tokens) {
-    const std::uint64_t minus = _mm512_cmpeq_epi8_mask(load64(block), bytes_of('-'));
-    return (_pext_u64(minus & tokens.later_starts, tokens.later_starts) << 1) | (block[tokens.first_start] == '-');
+    return (_pext_u64(tokens.minus & tokens.later_starts, tokens.later_starts) << 1) |
+           (block[tokens.first_start] == '-');
 }
 
 // Four tokens, each as the 16 bytes that end with it reversed in its lane
@@ -81,10 +81,11 @@ inline constexpr auto last_bits_of_tokens = [] {
 struct Avx512Common {
     static BlockMasks classify(const char* block) {
         const __m512i bytes = load64(block);
+        const std::uint64_t minus = _mm512_cmpeq_epi8_mask(bytes, bytes_of('-'));
         return {_mm512_cmpeq_epi8_mask(bytes, bytes_of(' ')) |
                     _mm512_cmple_epu8_mask(_mm512_sub_epi8(bytes, bytes_of('\t')), bytes_of('\r' - '\t')),
                 _mm512_cmple_epu8_mask(_mm512_sub_epi8(bytes, bytes_of('0')), bytes_of(9)),
-                _mm512_cmpeq_epi8_mask(bytes, bytes_of('-')) | _mm512_cmpeq_epi8_mask(bytes, bytes_of('+'))};
+                minus | _mm512_cmpeq_epi8_mask(bytes, bytes_of('+')), minus};
     }
 
     static constexpr int group_size = 8;

@@ -42,7 +42,7 @@ std::uint64_t magnitude_of(__m128i window) {
 
 struct Baseline {
     static BlockMasks classify(const char* block) {
-        BlockMasks masks{0, 0, 0};
+        BlockMasks masks{0, 0, 0, 0};  // no minus signs: each token's sign is its first byte
         for (int quarter = 0; quarter < 4; ++quarter) {
             const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 16 * quarter));
             masks.white |=
