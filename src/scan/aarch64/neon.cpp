@@ -11,7 +11,7 @@
 // widening multiplies make two octets a token, and the number modulo 2^32
 // is the high octet times 10^8 plus the low. A token's digits are counted
 // from the block's digit mask by one count of leading zeros, and its sign
-// is the byte before them, in the mask of minus signs.
+// is the byte before them.
 #if !defined(__ARM_NEON)
 #error "this unit is built for Advanced SIMD"
 #endif
@@ -113,22 +113,20 @@ uint32x4_t octets_of(const WeighedToken& first, const WeighedToken& second) {
 }
 
 struct Neon {
+    // No minus signs: a token's sign is the byte before its digits.
     static BlockMasks classify(const char* block) {
         uint8x16_t white[4];
         uint8x16_t digits[4];
         uint8x16_t signs[4];
-        uint8x16_t minus[4];
         for (int i = 0; i < 4; ++i) {
             const uint8x16_t bytes = load(block + 16 * i);
             const uint8x16_t low = vandq_u8(bytes, vdupq_n_u8(0x0F));
             white[i] = vceqq_u8(vqtbl1q_u8(load(tables.white_space), low), bytes);
             signs[i] = vceqq_u8(vqtbl1q_u8(load(tables.signs), low), bytes);
             digits[i] = vcltq_u8(vsubq_u8(bytes, vdupq_n_u8('0')), vdupq_n_u8(10));
-            minus[i] = vceqq_u8(bytes, vdupq_n_u8('-'));
         }
         const TwoMasks white_and_digits = masks_of(white, digits);
-        const TwoMasks signs_and_minus = masks_of(signs, minus);
-        return {white_and_digits.first, white_and_digits.second, signs_and_minus.first, signs_and_minus.second};
+        return {white_and_digits.first, white_and_digits.second, masks_of(signs, signs).first, 0};
     }
 
     // Tokens converted at once: three pairs, which for random 32-bit
@@ -154,7 +152,6 @@ struct Neon {
         // every token but the first, which may have begun in the block
         // before. No token ends at byte 63, and past the last none counts.
         std::uint64_t no_digits;
-        std::uint64_t minus;
         int first_digits;  // the first token's
         bool first_negative;
         bool first_group = true;
@@ -163,7 +160,6 @@ struct Neon {
             : windows(block - 16),
               reversed_ends(__rbitll(list.ends)),
               no_digits(~list.digits | std::uint64_t{1} << 63),
-              minus(list.minus),
               first_digits(trailing_zeros(list.ends) - static_cast<int>(list.first_start) -
                            (block[list.first_start] == '-' || block[list.first_start] == '+')),
               first_negative(block[list.first_start] == '-') {}
@@ -176,7 +172,7 @@ struct Neon {
             }
             const int digits = leading_zeros(no_digits << ((64 - end) & 63));
             // The byte before the digits: white space, or the sign.
-            return weighed(end, digits, (minus >> (end - digits - 1)) & 1);
+            return weighed(end, digits, windows[end - digits + 15] == '-');
         }
 
         // The digits' values weighed; other bytes are weighed 0.
