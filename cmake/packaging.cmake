@@ -13,6 +13,28 @@ if(NOT newest_changelog_heading STREQUAL "intstats (${PROJECT_VERSION}) ")
                       "but \"${newest_changelog_heading}\": add one")
 endif()
 
+# The packages' maintainer, as "Name <address>": the one setting that gives
+# a contact. The Debian control file's Maintainer, the changelog's
+# signature and so the RPM changelog's author take it from here. It has no
+# default: the project has no address of its own, and a package cannot be
+# made without one (packaging/make-artifacts takes the builder's git
+# identity when it is not given). A source install without it signs the
+# changelog with the authors' name alone.
+set(INTSTATS_MAINTAINER "" CACHE STRING
+    "The maintainer the .deb and .rpm name, as \"Name <address>\" (needed to make them)")
+if(INTSTATS_MAINTAINER AND NOT INTSTATS_MAINTAINER MATCHES "^[^<>@]*[^<>@ ] <[^<>@ ]+@[^<>@ ]+>$")
+  message(FATAL_ERROR "INTSTATS_MAINTAINER: \"${INTSTATS_MAINTAINER}\" is not of the form \"Name <address>\"")
+endif()
+# The changelog as installed: packaging/changelog with its entries signed
+# (@maintainer@) by the maintainer, or by the authors' name where none is
+# set.
+if(INTSTATS_MAINTAINER)
+  set(maintainer "${INTSTATS_MAINTAINER}")
+else()
+  set(maintainer "The intstats authors")
+endif()
+configure_file(packaging/changelog ${CMAKE_CURRENT_BINARY_DIR}/changelog @ONLY)
+
 # The manual page's footer names the program, and the installed page's its
 # version too.
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS docs/intstats.1)
@@ -46,12 +68,12 @@ else()
                        COMMAND ${INTSTATS_GZIP} -9 -n -c ${CMAKE_CURRENT_BINARY_DIR}/intstats.1 > intstats.1.gz
                        DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/intstats.1 VERBATIM)
     add_custom_command(OUTPUT changelog.gz
-                       COMMAND ${INTSTATS_GZIP} -9 -n -c ${CMAKE_CURRENT_SOURCE_DIR}/packaging/changelog > changelog.gz
-                       DEPENDS packaging/changelog VERBATIM)
+                       COMMAND ${INTSTATS_GZIP} -9 -n -c ${CMAKE_CURRENT_BINARY_DIR}/changelog > changelog.gz
+                       DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/changelog VERBATIM)
     add_custom_target(compressed_documents ALL DEPENDS intstats.1.gz changelog.gz)
   else()
     set(manual_page ${CMAKE_CURRENT_BINARY_DIR}/intstats.1)
-    set(changelog ${CMAKE_CURRENT_SOURCE_DIR}/packaging/changelog)
+    set(changelog ${CMAKE_CURRENT_BINARY_DIR}/changelog)
   endif()
   install(FILES ${manual_page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
   if(INTSTATS_STATIC)
@@ -65,8 +87,12 @@ endif()
 
 set(CPACK_PACKAGE_NAME intstats)
 set(CPACK_PACKAGE_VENDOR "The intstats authors")
-set(CPACK_PACKAGE_CONTACT "The intstats authors <intstats@example.org>")
-set(CPACK_PACKAGE_HOMEPAGE_URL "https://example.org/intstats")
+# No home page (the deb's Homepage, the rpm's URL) until the project has
+# one.
+set(CPACK_PACKAGE_CONTACT "${INTSTATS_MAINTAINER}")
+# Without a maintainer, cpack stops at the .deb and the .rpm and says which
+# setting is missing.
+set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/cpack_maintainer.cmake)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "minimum, maximum, sum and average of whole numbers")
 set(CPACK_PACKAGE_DESCRIPTION
     "intstats asks how many numbers follow, reads that many signed 32-bit
@@ -120,7 +146,7 @@ else()
   # The RPM changelog, written from the Debian one so that both say the same.
   set(rpm_changelog ${CMAKE_CURRENT_BINARY_DIR}/rpm-changelog)
   include(${CMAKE_CURRENT_LIST_DIR}/rpm_changelog.cmake)
-  intstats_write_rpm_changelog(${CMAKE_CURRENT_SOURCE_DIR}/packaging/changelog ${rpm_changelog})
+  intstats_write_rpm_changelog(${CMAKE_CURRENT_BINARY_DIR}/changelog ${rpm_changelog})
   set(CPACK_RPM_CHANGELOG_FILE ${rpm_changelog})
 
   if(CMAKE_CROSSCOMPILING)
