@@ -52,10 +52,21 @@ if(NOT manual_page_written STREQUAL manual_page)
   file(WRITE ${versioned_manual_page_file} "${manual_page}")
 endif()
 
+# The processor as the kernel and RPM name it, and as Debian does.
+string(TOLOWER "${CMAKE_SYSTEM_PROCESSOR}" linux_architecture)
+string(REGEX REPLACE "^(amd64|x64)$" "x86_64" linux_architecture "${linux_architecture}")
+string(REGEX REPLACE "^arm64$" "aarch64" linux_architecture "${linux_architecture}")
+string(REGEX REPLACE "^x86_64$" "amd64" debian_architecture "${linux_architecture}")
+string(REGEX REPLACE "^aarch64$" "arm64" debian_architecture "${debian_architecture}")
+
 if(WIN32)
-  # Unpacked anywhere, the zip holds the program and its two documents.
+  # Unpacked anywhere, the zip holds the program, the license and a README
+  # of its own: the project's README links to documents the zip does not
+  # hold, and speaks of Linux.
+  configure_file(packaging/zip-README.md ${CMAKE_CURRENT_BINARY_DIR}/zip-README.md @ONLY)
   install(TARGETS intstats RUNTIME DESTINATION .)
-  install(FILES README.md LICENSE DESTINATION .)
+  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/zip-README.md DESTINATION . RENAME README.md)
+  install(FILES LICENSE DESTINATION .)
 else()
   install(TARGETS intstats RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   # Manual pages and the changelog are installed compressed, as Debian's
@@ -78,8 +89,12 @@ else()
   install(FILES ${manual_page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
   if(INTSTATS_STATIC)
     # The tarball, unpacked into a prefix such as /usr/local, serves systems
-    # with no package of their own: the README and the license go with it.
-    install(FILES README.md LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
+    # with no package of their own: the license goes with it, and a README
+    # written for it, which links to nothing the tarball does not hold.
+    configure_file(packaging/tarball-README.md ${CMAKE_CURRENT_BINARY_DIR}/tarball-README.md @ONLY)
+    install(FILES ${CMAKE_CURRENT_BINARY_DIR}/tarball-README.md DESTINATION ${CMAKE_INSTALL_DOCDIR}
+            RENAME README.md)
+    install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
   else()
     install(FILES ${changelog} packaging/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
   endif()
@@ -101,12 +116,6 @@ and average, exactly as a C++ program reading with std::cin would, at
 close to the speed the machine can read them.")
 set(CPACK_RESOURCE_FILE_LICENSE ${CMAKE_CURRENT_SOURCE_DIR}/LICENSE)
 set(CPACK_STRIP_FILES ON)
-# The processor as the kernel and RPM name it, and as Debian does.
-string(TOLOWER "${CMAKE_SYSTEM_PROCESSOR}" linux_architecture)
-string(REGEX REPLACE "^(amd64|x64)$" "x86_64" linux_architecture "${linux_architecture}")
-string(REGEX REPLACE "^arm64$" "aarch64" linux_architecture "${linux_architecture}")
-string(REGEX REPLACE "^x86_64$" "amd64" debian_architecture "${linux_architecture}")
-string(REGEX REPLACE "^aarch64$" "arm64" debian_architecture "${debian_architecture}")
 
 if(WIN32)
   set(CPACK_GENERATOR ZIP)
