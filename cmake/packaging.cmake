@@ -68,6 +68,16 @@ if(WIN32)
   install(FILES ${CMAKE_CURRENT_BINARY_DIR}/zip-README.md DESTINATION . RENAME README.md)
   install(FILES LICENSE DESTINATION .)
 else()
+  # Before anything is put in place, the install notes which of its folders
+  # it makes, so that the uninstall target, which removes what the install
+  # manifest lists, takes those away too once they are empty.
+  install(CODE "set(intstats_install_folders \"${CMAKE_INSTALL_BINDIR};${CMAKE_INSTALL_MANDIR}/man1;${CMAKE_INSTALL_DOCDIR}\")
+set(intstats_build_folder \"${CMAKE_BINARY_DIR}\")")
+  install(SCRIPT cmake/note_install_folders.cmake)
+  add_custom_target(uninstall
+                    COMMAND ${CMAKE_COMMAND} -D BUILD_FOLDER=${CMAKE_BINARY_DIR}
+                            -P ${CMAKE_CURRENT_SOURCE_DIR}/cmake/uninstall.cmake
+                    VERBATIM)
   install(TARGETS intstats RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   # Manual pages and the changelog are installed compressed, as Debian's
   # policy asks; gzip -n keeps the archives the same from build to build.
