@@ -112,11 +112,11 @@ endif()
 
 set(CPACK_PACKAGE_NAME intstats)
 set(CPACK_PACKAGE_VENDOR "The intstats authors")
-# No home page (the deb's Homepage, the rpm's URL) until the project has
-# one.
-set(CPACK_PACKAGE_CONTACT "${INTSTATS_MAINTAINER}")
+# The one contact the packages carry is the maintainer's; they name no home
+# page (the deb's Homepage, the rpm's URL) until the project has one.
 # Without a maintainer, cpack stops at the .deb and the .rpm and says which
 # setting is missing.
+set(CPACK_PACKAGE_CONTACT "${INTSTATS_MAINTAINER}")
 set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/cpack_maintainer.cmake)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "minimum, maximum, sum and average of whole numbers")
 set(CPACK_PACKAGE_DESCRIPTION
