@@ -13,6 +13,28 @@ if(NOT newest_changelog_heading STREQUAL "intstats (${PROJECT_VERSION}) ")
                       "but \"${newest_changelog_heading}\": add one")
 endif()
 
+# The packages' maintainer, as "Name <address>": the one setting that gives
+# a contact. The Debian control file's Maintainer, the changelog's
+# signature and so the RPM changelog's author take it from here. It has no
+# default: the project has no address of its own, and a package cannot be
+# made without one (packaging/make-artifacts takes the builder's git
+# identity when it is not given). A source install without it signs the
+# changelog with the authors' name alone.
+set(INTSTATS_MAINTAINER "" CACHE STRING
+    "The maintainer the .deb and .rpm name, as \"Name <address>\" (needed to make them)")
+if(INTSTATS_MAINTAINER AND NOT INTSTATS_MAINTAINER MATCHES "^[^<>@]*[^<>@ ] <[^<>@ ]+@[^<>@ ]+>$")
+  message(FATAL_ERROR "INTSTATS_MAINTAINER: \"${INTSTATS_MAINTAINER}\" is not of the form \"Name <address>\"")
+endif()
+# The changelog as installed: packaging/changelog with its entries signed
+# (@maintainer@) by the maintainer, or by the authors' name where none is
+# set.
+if(INTSTATS_MAINTAINER)
+  set(maintainer "${INTSTATS_MAINTAINER}")
+else()
+  set(maintainer "The intstats authors")
+endif()
+configure_file(packaging/changelog ${CMAKE_CURRENT_BINARY_DIR}/changelog @ONLY)
+
 # The manual page's footer names the program, and the installed page's its
 # version too.
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS docs/intstats.1)
@@ -30,11 +52,32 @@ if(NOT manual_page_written STREQUAL manual_page)
   file(WRITE ${versioned_manual_page_file} "${manual_page}")
 endif()
 
+# The processor as the kernel and RPM name it, and as Debian does.
+string(TOLOWER "${CMAKE_SYSTEM_PROCESSOR}" linux_architecture)
+string(REGEX REPLACE "^(amd64|x64)$" "x86_64" linux_architecture "${linux_architecture}")
+string(REGEX REPLACE "^arm64$" "aarch64" linux_architecture "${linux_architecture}")
+string(REGEX REPLACE "^x86_64$" "amd64" debian_architecture "${linux_architecture}")
+string(REGEX REPLACE "^aarch64$" "arm64" debian_architecture "${debian_architecture}")
+
 if(WIN32)
-  # Unpacked anywhere, the zip holds the program and its two documents.
+  # Unpacked anywhere, the zip holds the program, the license and a README
+  # of its own: the project's README links to documents the zip does not
+  # hold, and speaks of Linux.
+  configure_file(packaging/zip-README.md ${CMAKE_CURRENT_BINARY_DIR}/zip-README.md @ONLY)
   install(TARGETS intstats RUNTIME DESTINATION .)
-  install(FILES README.md LICENSE DESTINATION .)
+  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/zip-README.md DESTINATION . RENAME README.md)
+  install(FILES LICENSE DESTINATION .)
 else()
+  # Before anything is put in place, the install notes which of its folders
+  # it makes, so that the uninstall target, which removes what the install
+  # manifest lists, takes those away too once they are empty.
+  install(CODE "set(intstats_install_folders \"${CMAKE_INSTALL_BINDIR};${CMAKE_INSTALL_MANDIR}/man1;${CMAKE_INSTALL_DOCDIR}\")
+set(intstats_build_folder \"${CMAKE_BINARY_DIR}\")")
+  install(SCRIPT cmake/note_install_folders.cmake)
+  add_custom_target(uninstall
+                    COMMAND ${CMAKE_COMMAND} -D BUILD_FOLDER=${CMAKE_BINARY_DIR}
+                            -P ${CMAKE_CURRENT_SOURCE_DIR}/cmake/uninstall.cmake
+                    VERBATIM)
   install(TARGETS intstats RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   # Manual pages and the changelog are installed compressed, as Debian's
   # policy asks; gzip -n keeps the archives the same from build to build.
@@ -46,18 +89,22 @@ else()
                        COMMAND ${INTSTATS_GZIP} -9 -n -c ${CMAKE_CURRENT_BINARY_DIR}/intstats.1 > intstats.1.gz
                        DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/intstats.1 VERBATIM)
     add_custom_command(OUTPUT changelog.gz
-                       COMMAND ${INTSTATS_GZIP} -9 -n -c ${CMAKE_CURRENT_SOURCE_DIR}/packaging/changelog > changelog.gz
-                       DEPENDS packaging/changelog VERBATIM)
+                       COMMAND ${INTSTATS_GZIP} -9 -n -c ${CMAKE_CURRENT_BINARY_DIR}/changelog > changelog.gz
+                       DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/changelog VERBATIM)
     add_custom_target(compressed_documents ALL DEPENDS intstats.1.gz changelog.gz)
   else()
     set(manual_page ${CMAKE_CURRENT_BINARY_DIR}/intstats.1)
-    set(changelog ${CMAKE_CURRENT_SOURCE_DIR}/packaging/changelog)
+    set(changelog ${CMAKE_CURRENT_BINARY_DIR}/changelog)
   endif()
   install(FILES ${manual_page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
   if(INTSTATS_STATIC)
     # The tarball, unpacked into a prefix such as /usr/local, serves systems
-    # with no package of their own: the README and the license go with it.
-    install(FILES README.md LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
+    # with no package of their own: the license goes with it, and a README
+    # written for it, which links to nothing the tarball does not hold.
+    configure_file(packaging/tarball-README.md ${CMAKE_CURRENT_BINARY_DIR}/tarball-README.md @ONLY)
+    install(FILES ${CMAKE_CURRENT_BINARY_DIR}/tarball-README.md DESTINATION ${CMAKE_INSTALL_DOCDIR}
+            RENAME README.md)
+    install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
   else()
     install(FILES ${changelog} packaging/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
   endif()
@@ -65,8 +112,12 @@ endif()
 
 set(CPACK_PACKAGE_NAME intstats)
 set(CPACK_PACKAGE_VENDOR "The intstats authors")
-set(CPACK_PACKAGE_CONTACT "The intstats authors <intstats@example.org>")
-set(CPACK_PACKAGE_HOMEPAGE_URL "https://example.org/intstats")
+# The one contact the packages carry is the maintainer's; they name no home
+# page (the deb's Homepage, the rpm's URL) until the project has one.
+# Without a maintainer, cpack stops at the .deb and the .rpm and says which
+# setting is missing.
+set(CPACK_PACKAGE_CONTACT "${INTSTATS_MAINTAINER}")
+set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/cpack_maintainer.cmake)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "minimum, maximum, sum and average of whole numbers")
 set(CPACK_PACKAGE_DESCRIPTION
     "intstats asks how many numbers follow, reads that many signed 32-bit
@@ -75,12 +126,6 @@ and average, exactly as a C++ program reading with std::cin would, at
 close to the speed the machine can read them.")
 set(CPACK_RESOURCE_FILE_LICENSE ${CMAKE_CURRENT_SOURCE_DIR}/LICENSE)
 set(CPACK_STRIP_FILES ON)
-# The processor as the kernel and RPM name it, and as Debian does.
-string(TOLOWER "${CMAKE_SYSTEM_PROCESSOR}" linux_architecture)
-string(REGEX REPLACE "^(amd64|x64)$" "x86_64" linux_architecture "${linux_architecture}")
-string(REGEX REPLACE "^arm64$" "aarch64" linux_architecture "${linux_architecture}")
-string(REGEX REPLACE "^x86_64$" "amd64" debian_architecture "${linux_architecture}")
-string(REGEX REPLACE "^aarch64$" "arm64" debian_architecture "${debian_architecture}")
 
 if(WIN32)
   set(CPACK_GENERATOR ZIP)
@@ -120,7 +165,7 @@ else()
   # The RPM changelog, written from the Debian one so that both say the same.
   set(rpm_changelog ${CMAKE_CURRENT_BINARY_DIR}/rpm-changelog)
   include(${CMAKE_CURRENT_LIST_DIR}/rpm_changelog.cmake)
-  intstats_write_rpm_changelog(${CMAKE_CURRENT_SOURCE_DIR}/packaging/changelog ${rpm_changelog})
+  intstats_write_rpm_changelog(${CMAKE_CURRENT_BINARY_DIR}/changelog ${rpm_changelog})
   set(CPACK_RPM_CHANGELOG_FILE ${rpm_changelog})
 
   if(CMAKE_CROSSCOMPILING)
