@@ -93,13 +93,16 @@ def main():
             sys.exit("a count of 2147483647 with no numbers: not the four zero lines")
 
     numbers_mib = 4 * options.count / 2**20
-    peak = max(times["intstats"].peak_mib for times in by_source.values())
+    file_peak, pipe_peak = (by_source[through_pipe]["intstats"].peak_mib for through_pipe in (False, True))
+    peak = max(file_peak, pipe_peak)
     allowed = numbers_mib + 8
-    lines += ["", f"intstats' peak memory: {peak:.1f} MiB, its {options.count:,} numbers' {numbers_mib:.1f} MiB "
-                  f"plus {peak - numbers_mib:.1f} MiB. A count of 2147483647 with no numbers behind it: "
-                  f"{huge['intstats'].fastest:.4f} s at best of 5 runs, peak {huge['intstats'].peak_mib:.1f} MiB, "
-                  f"four zero lines. The launcher's own peak was {max(launcher_peaks):.1f} MiB: a figure no higher "
-                  f"may be the launcher's rather than the program's."]
+    lines += ["", f"intstats' peak memory is its {options.count:,} numbers' {numbers_mib:.1f} MiB plus "
+                  f"{file_peak - numbers_mib:.1f} MiB from a file and plus {pipe_peak - numbers_mib:.1f} MiB "
+                  f"through a pipe, whose reads are as large as the enlarged pipe. A count of 2147483647 with no "
+                  f"numbers behind it: {huge['intstats'].fastest:.4f} s at best of 5 runs, peak "
+                  f"{huge['intstats'].peak_mib:.1f} MiB, four zero lines. The launcher's own peak was "
+                  f"{max(launcher_peaks):.1f} MiB: a figure no higher may be the launcher's rather than the "
+                  f"program's."]
     figures.publish(options, "whole-program", lines)
     if peak > allowed:
         sys.exit(f"intstats' peak {peak:.1f} MiB exceeds 4 bytes a number plus 8 MiB, {allowed:.1f} MiB")

@@ -67,10 +67,12 @@ def main():
     counts = [int(c) for c in options.counts.split(",")]
     middle = counts[len(counts) // 2]
     fastest = {}
+    launcher_peak = 0
     with tempfile.TemporaryDirectory() as folder:
         for count in counts:
             programs = programs_for(count, folder, options, options.seed)
-            fastest[count], _ = spawn_times(options.spawn_timer, programs, options.runs, options.warmup)
+            fastest[count], peak = spawn_times(options.spawn_timer, programs, options.runs, options.warmup)
+            launcher_peak = max(launcher_peak, peak)
             names = [name for name, _, _ in programs]
     empty = fastest[middle]["empty C program"].fastest
     rows = [[name] + [f"{fastest[count][name].fastest * 1e3:.3f}" for count in counts]
@@ -81,6 +83,8 @@ def main():
     lines = [f"Start to exit, `posix_spawn`, standard input a file, output to `/dev/null`; {options.runs} "
              f"alternating runs after {options.warmup} warm-up runs at each count.", ""]
     lines += figures.table(header, rows)
+    lines += ["", f"The launcher's own peak was {launcher_peak:.1f} MiB: a figure no higher may be the "
+                  f"launcher's rather than the program's."]
     figures.publish(options, "startup", lines)
 
 
