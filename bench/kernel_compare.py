@@ -1,17 +1,20 @@
 #!/usr/bin/env python3
 """Two builds of the kernel benchmark side by side: runs them in turn,
 alternating, and prints the fastest run of each benchmark for each build
-with the ratio of the two. GiB/s is 2^30 bytes a second. To compare a change with an earlier commit:
+with the ratio of the two, as a markdown table. GiB/s is 2^30 bytes a
+second. To compare a change with an earlier commit:
 
-    git worktree add /tmp/before <commit>
-    (cd /tmp/before && cmake --preset default && cmake --build --preset default --target kernel_benchmark)
-    bench/kernel_compare.py --old /tmp/before/build/default/bench/kernel_benchmark \\
+    git worktree add ../intstats-before <commit>
+    (cd ../intstats-before && cmake --preset default && cmake --build --preset default --target kernel_benchmark)
+    bench/kernel_compare.py --old ../intstats-before/build/default/bench/kernel_benchmark \\
         --new build/default/bench/kernel_benchmark --filter '128KiB' --rounds 5
 """
 import argparse
 import json
 import subprocess
 import sys
+
+import figures
 
 
 def run(binary, filter_regex, min_time):
@@ -34,6 +37,7 @@ def main():
     parser.add_argument("--filter", default="128KiB", help="which benchmarks, as --benchmark_filter takes it")
     parser.add_argument("--rounds", type=int, default=5, help="runs of each build, alternating")
     parser.add_argument("--min-time", default="0.2", help="seconds each benchmark runs at least, each run")
+    figures.add_arguments(parser)
     arguments = parser.parse_args()
 
     best = {"old": {}, "new": {}}
@@ -44,17 +48,18 @@ def main():
                 if name not in best[build] or rate > best[build][name][0]:
                     best[build][name] = (rate, per_number)
 
-    print(f"fastest of {arguments.rounds} alternating runs each")
-    print(f"{'benchmark':<28} {'old GiB/s':>9} {'ns/number':>9} {'new GiB/s':>9} {'ns/number':>9} {'new/old':>8}")
+    rows = []
     for name in best["new"]:
         shown = name.split("/min_time")[0]
         new_rate, new_per_number = best["new"][name]
-        if name in best["old"]:
-            old_rate, old_per_number = best["old"][name]
-            print(f"{shown:<28} {old_rate / 2**30:9.2f} {old_per_number:9.3f} "
-                  f"{new_rate / 2**30:9.2f} {new_per_number:9.3f} {new_rate / old_rate:7.2f}x")
-        else:
-            print(f"{shown:<28} {'':>9} {'':>9} {new_rate / 2**30:9.2f} {new_per_number:9.3f}")
+        old_rate, old_per_number = best["old"].get(name, (None, None))
+        old_cells = ["", ""] if old_rate is None else [f"{old_rate / 2**30:.2f}", f"{old_per_number:.3f}"]
+        ratio = "" if old_rate is None else f"{new_rate / old_rate:.2f}x"
+        rows.append([shown] + old_cells + [f"{new_rate / 2**30:.2f}", f"{new_per_number:.3f}", ratio])
+    lines = [f"The fastest of {arguments.rounds} alternating runs of each build.", ""]
+    lines += figures.table(["benchmark", "old GiB/s", "old ns/number", "new GiB/s", "new ns/number", "new/old"],
+                           rows)
+    figures.publish(arguments, "kernel-compare", lines)
     return 0
 
 

@@ -6,15 +6,19 @@ import platform
 import levels
 
 
-def cpu_name():
+def _cpuinfo_field(name):
     try:
         with open("/proc/cpuinfo") as cpuinfo:
             for line in cpuinfo:
-                if line.startswith("model name"):
+                if line.split(":", 1)[0].strip() == name:
                     return line.split(":", 1)[1].strip()
     except OSError:
         pass
-    return platform.processor() or "unknown processor"
+    return None
+
+
+def cpu_name():
+    return _cpuinfo_field("model name") or platform.processor() or "unknown processor"
 
 
 def cpu_levels():
@@ -26,6 +30,23 @@ def cpu_levels():
     return " ".join(flag for flag in wanted if flag in flags) or "none of AVX2 and AVX-512"
 
 
+def system_name():
+    """The distribution's name where os-release gives it, and the kernel's."""
+    try:
+        with open("/etc/os-release") as release:
+            fields = dict(line.rstrip("\n").split("=", 1) for line in release if "=" in line)
+        distribution = fields.get("PRETTY_NAME", "").strip('"')
+    except OSError:
+        distribution = ""
+    # The kernel's version without its build's local suffix.
+    kernel = f"{platform.system()} {'.'.join(platform.release().split('.')[:2])}"
+    return f"{distribution}, {kernel}" if distribution else kernel
+
+
 def describe():
-    return (f"{cpu_name()} ({cpu_levels()}), {os.cpu_count()} cores, "
-            f"{platform.system()} {platform.release()}")
+    """The processor as /proc/cpuinfo names it (a virtual machine's model
+    name may say little, so its family and model numbers too), the features
+    that choose a kernel level, the cores and the system."""
+    family, model = _cpuinfo_field("cpu family"), _cpuinfo_field("model")
+    numbers = f"family {family} model {model}; " if family and model else ""
+    return f"{cpu_name()} ({numbers}{cpu_levels()}), {os.cpu_count()} cores, {system_name()}"

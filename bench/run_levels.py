@@ -10,6 +10,7 @@ under the same preload, reports that level; and the program's query of
 glibc's table must be seen going to the library. Every level must write
 the same output.
 
+bench/spawn_timer starts every run with the preload in its environment.
 The programs run alternately, round after round; for each the fastest and
 the median run are reported, and the ratios are judged on the fastest runs,
 since noise on a shared machine only ever adds time. The program as built,
@@ -19,14 +20,14 @@ without the library, runs beside them: its figures are the fastest level's.
 import argparse
 import os
 import platform
-import statistics
 import subprocess
 import sys
 import tempfile
 
+import figures
 import levels
-import machine
 import run
+from launcher import output_of, spawn_times
 
 
 def reachable(flags):
@@ -45,19 +46,25 @@ def reachable(flags):
 
 
 def environment(shim, level):
-    return os.environ | {"LD_PRELOAD": shim, "INTSTATS_BENCH_LEVEL": level}
+    return {"LD_PRELOAD": shim, "INTSTATS_BENCH_LEVEL": level}
+
+
+def assignments(env):
+    """The words that put `env` into a program's environment, for spawn_timer."""
+    return [f"{name}={value}" for name, value in (env or {}).items()]
 
 
 def chosen_under(probe, env):
     """The level and the reports' clone the probe reports under env."""
-    level, clone = subprocess.run([probe], env=env, capture_output=True, check=True, text=True).stdout.split()
+    level, clone = subprocess.run([probe], env=os.environ | (env or {}), capture_output=True, check=True,
+                                  text=True).stdout.split()
     return level, clone
 
 
 def queries_go_to(program, shim, env):
     """Whether the program's query of glibc's feature table binds to the
     preloaded library."""
-    bindings = subprocess.run([program], input=b"1 1\n", env=env | {"LD_DEBUG": "bindings"},
+    bindings = subprocess.run([program], input=b"1 1\n", env=os.environ | env | {"LD_DEBUG": "bindings"},
                               capture_output=True, check=True).stderr.decode()
     return any("__x86_get_cpuid_feature_leaf" in line and f"to {shim} " in line
                for line in bindings.splitlines())
@@ -92,31 +99,21 @@ def main():
         subprocess.run([options.make_input, str(options.count), "10", str(options.seed), numbers], check=True)
         os.sync()
         megabytes = os.path.getsize(numbers) / 1e6
-        print(f"{options.count} random 32-bit numbers, ten to a line, from a file: {megabytes:.1f} MB; "
-              f"{options.rounds} alternating rounds")
-        print(f"machine: {machine.describe()}")
+        timed = [(name, numbers, assignments(env) + command) for name, (command, env, _) in programs.items()]
+        outputs = {name: output_of(words, numbers) for name, _, words in timed if name != "floor"}
+        if len(set(outputs.values())) != 1:
+            sys.exit(f"the levels disagree: {outputs!r}")
+        times, _ = spawn_times(options.spawn_timer, timed, options.rounds, 1)
 
-        runs = {name: [] for name in programs}
-        for command, env, _ in programs.values():  # warm the page cache
-            run.run(command, numbers, False, env)
-        for _ in range(options.rounds):
-            for name, (command, env, _) in programs.items():
-                runs[name].append(run.run(command, numbers, False, env))
-
-    outputs = {name: results[-1][2] for name, results in runs.items() if name != "floor"}
-    if len(set(outputs.values())) != 1:
-        sys.exit(f"the levels disagree: {outputs!r}")
-
-    floor = min(r[0] for r in runs["floor"])
-    best = min(r[0] for r in runs[fastest_level])
-    print(f"\n| level the program ran | reports' clone | whole program, fastest s | median s "
-          f"| to the floor | to the {fastest_level} level |")
-    print("|---|---|---|---|---|---|")
-    for name, results in runs.items():
-        fastest = min(r[0] for r in results)
-        median = statistics.median(r[0] for r in results)
-        print(f"| {name} | {programs[name][2]} | {fastest:.3f} | {median:.3f} | {fastest / floor:.2f}x "
-              f"| {fastest / best:.2f}x |")
+    floor = times["floor"].fastest
+    best = times[fastest_level].fastest
+    rows = [[name, programs[name][2], f"{t.fastest:.3f}", f"{t.median:.3f}", f"{t.fastest / floor:.2f}x",
+             f"{t.fastest / best:.2f}x"] for name, t in times.items()]
+    lines = [f"{options.count:,} random 32-bit numbers, ten to a line, from a file ({megabytes:.1f} MB); "
+             f"each program once to warm the page cache, then {options.rounds} alternating rounds.", ""]
+    lines += figures.table(["level the program ran", "reports' clone", "fastest s", "median s", "to the floor",
+                            f"to the {fastest_level} level"], rows)
+    figures.publish(options, "levels", lines)
 
 
 if __name__ == "__main__":

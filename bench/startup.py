@@ -3,8 +3,9 @@
 where starting the process is most of the work. Each program is started
 with posix_spawn (standard input from a file, output to /dev/null) by
 bench/spawn_timer, alternately, a few hundred times after warm-up runs;
-the fastest and the median are reported, with the ratio of the fastest to
-an empty C program's.
+the fastest at each count is reported and, at the middle count, the
+median, the ratio of the fastest to an empty C program's and the peak
+resident memory.
 
 The programs: an empty C program (`int main(void){return 0;}`), intstats,
 where built intstats linked statically (as the Linux tarballs hold it), the
@@ -17,10 +18,10 @@ import argparse
 import os
 import shutil
 import subprocess
-import sys
 import tempfile
 
-import machine
+import figures
+from launcher import spawn_times
 
 
 def programs_for(count, folder, options, seed):
@@ -43,19 +44,6 @@ def programs_for(count, folder, options, seed):
     return programs
 
 
-def spawn_times(timer, programs, runs, warmup):
-    """{name: (fastest µs, median µs)} from one alternating run of spawn_timer."""
-    command = [timer, str(runs), str(warmup)]
-    for name, path, program in programs:
-        command += ["--", name, path, *program]
-    output = subprocess.run(command, check=True, capture_output=True, text=True).stdout
-    times = {}
-    for line in output.splitlines():
-        name, fastest, median = line.rsplit(" ", 2)
-        times[name] = (float(fastest), float(median))
-    return times
-
-
 def add_program_arguments(parser):
     """The programs and tools that programs_for and spawn_times need."""
     parser.add_argument("--intstats", required=True)
@@ -63,6 +51,7 @@ def add_program_arguments(parser):
     parser.add_argument("--empty", required=True, help="the empty C program")
     parser.add_argument("--spawn-timer", required=True)
     parser.add_argument("--make-input", required=True, help="the input generator")
+    figures.add_arguments(parser)
 
 
 def main():
@@ -75,23 +64,28 @@ def main():
     parser.add_argument("--seed", type=int, default=20261212)
     options = parser.parse_args()
 
-    print(f"machine: {machine.describe()}")
-    print(f"start to exit, posix_spawn, standard input a file, output to /dev/null; "
-          f"{options.runs} alternating runs after {options.warmup} warm-up runs; microseconds\n")
+    counts = [int(c) for c in options.counts.split(",")]
+    middle = counts[len(counts) // 2]
+    fastest = {}
+    launcher_peak = 0
     with tempfile.TemporaryDirectory() as folder:
-        for count in (int(c) for c in options.counts.split(",")):
+        for count in counts:
             programs = programs_for(count, folder, options, options.seed)
-            times = spawn_times(options.spawn_timer, programs, options.runs, options.warmup)
-            empty = times["empty C program"][0]
-            ours = times["intstats"][0]
-            print(f"{count:,} numbers\n")
-            print("| program | fastest µs | median µs | to the empty C program | to intstats |")
-            print("|---|---|---|---|---|")
-            for name, _, _ in programs:
-                fastest, median = times[name]
-                print(f"| {name} | {fastest:.0f} | {median:.0f} | {fastest / empty:.2f}x | {fastest / ours:.2f}x |")
-            print()
-            sys.stdout.flush()
+            fastest[count], peak = spawn_times(options.spawn_timer, programs, options.runs, options.warmup)
+            launcher_peak = max(launcher_peak, peak)
+            names = [name for name, _, _ in programs]
+    empty = fastest[middle]["empty C program"].fastest
+    rows = [[name] + [f"{fastest[count][name].fastest * 1e3:.3f}" for count in counts]
+            + [f"{fastest[middle][name].median * 1e3:.3f}", f"{fastest[middle][name].fastest / empty:.2f}x",
+               f"{fastest[middle][name].peak_mib:.1f}"] for name in names]
+    header = (["program"] + [f"fastest ms, {count:,} {'number' if count == 1 else 'numbers'}" for count in counts]
+              + [f"median ms, {middle:,}", f"to the empty C program, {middle:,}", f"peak MiB, {middle:,}"])
+    lines = [f"Start to exit, `posix_spawn`, standard input a file, output to `/dev/null`; {options.runs} "
+             f"alternating runs after {options.warmup} warm-up runs at each count.", ""]
+    lines += figures.table(header, rows)
+    lines += ["", f"The launcher's own peak was {launcher_peak:.1f} MiB: a figure no higher may be the "
+                  f"launcher's rather than the program's."]
+    figures.publish(options, "startup", lines)
 
 
 if __name__ == "__main__":

@@ -5,9 +5,19 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "scan/scan.h"
+
+namespace scan {
+
+// GoogleTest prints a test's parameter in its listing and in every failure
+// message; without this it would print the enumerator's raw bytes. Found by
+// argument-dependent lookup, so it lives beside Level.
+inline void PrintTo(Level level, std::ostream* out) { *out << name(level); }
+
+}  // namespace scan
 
 class AtEachLevel : public testing::TestWithParam<scan::Level> {
 protected:

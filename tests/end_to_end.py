@@ -102,6 +102,7 @@ CASES = [
     # A count past the range is the nearest limit, and no number is read.
     ("huge_count_without_numbers", b"2147483647\n", ZEROS, 0, b""),
     ("count_above_range", b"99999999999 1 2", ZEROS, 0, b""),
+    ("count_just_above_range", b"2147483648\n1 2 3\n", ZEROS, 0, b""),
     # A negative count is refused with a message and status 1. Minus one is
     # the count whose storage, one number more, is empty rather than too
     # large to obtain.

@@ -1,0 +1,45 @@
+"""The figures the benchmarks publish: each table is printed as markdown
+under one line that names the machine, the compiler and the date, and,
+given --figures, written to FOLDER/NAME.md, from where bench/update_docs.py
+puts it into the docs between `<!-- table: NAME -->` and `<!-- end -->`."""
+
+import datetime
+import os
+
+import machine
+
+
+def add_arguments(parser):
+    parser.add_argument("--compiler", default="an unnamed compiler",
+                        help="the compiler that built the programs, as the caption names it")
+    parser.add_argument("--figures", help="the folder each table is also written to, as NAME.md")
+
+
+def compiler_name(compiler):
+    """CMake's compiler id and version ("GNU 12.2.0") as people say it."""
+    identifier, _, version = compiler.partition(" ")
+    names = {"GNU": "GCC", "Clang": "Clang", "AppleClang": "Apple Clang"}
+    return f"{names[identifier]} {version}" if identifier in names else compiler
+
+
+def caption(options):
+    return (f"Measured {datetime.date.today().isoformat()} on {machine.describe()}; "
+            f"built by {compiler_name(options.compiler)}.")
+
+
+def table(header, rows):
+    """Markdown lines of a table; cells are strings."""
+    lines = ["| " + " | ".join(header) + " |", "|" + "---|" * len(header)]
+    lines += ["| " + " | ".join(row) + " |" for row in rows]
+    return lines
+
+
+def publish(options, name, lines):
+    """Prints the caption and `lines`, and writes both to the figures folder
+    when there is one."""
+    text = "\n".join([caption(options), ""] + lines) + "\n"
+    print(f"\n<!-- table: {name} -->\n{text}<!-- end -->", flush=True)
+    if options.figures:
+        os.makedirs(options.figures, exist_ok=True)
+        with open(os.path.join(options.figures, f"{name}.md"), "w") as out:
+            out.write(text)

@@ -1,0 +1,69 @@
+#!/usr/bin/env python3
+"""The kernel alone at each level: runs the kernel benchmark
+(bench/kernel_benchmark.cpp) with its repetitions interleaved, so that the
+machine's load falls on every level alike, and prints the fastest
+repetition of each as a markdown table: GiB/s (2^30 bytes a second) and
+nanoseconds a number, random 32-bit numbers and small ones (0 to 999), in a
+buffer of one read (in the cache) and in one of 110 MiB (from memory).
+Levels this processor lacks are left out."""
+
+import argparse
+import json
+import subprocess
+import sys
+
+import figures
+import levels
+
+COLUMNS = [("int32/128KiB", "random int32, 128 KiB"), ("int32/110MB", "random int32, 110 MiB"),
+           ("0-999/128KiB", "0-999, 128 KiB"), ("0-999/110MB", "0-999, 110 MiB")]
+
+
+def fastest_runs(benchmark, repetitions, filter_regex):
+    """{(level, input): (bytes a second, ns a number)}, the fastest repetition of each."""
+    completed = subprocess.run(
+        [benchmark, f"--benchmark_repetitions={repetitions}", "--benchmark_enable_random_interleaving=true",
+         f"--benchmark_filter={filter_regex}", "--benchmark_format=json"],
+        check=True, capture_output=True, text=True)
+    best = {}
+    for entry in json.loads(completed.stdout)["benchmarks"]:
+        if entry.get("error_occurred") or entry.get("run_type") != "iteration":
+            continue
+        level, shape, size = entry["name"].split("/")[:3]
+        key = (level, f"{shape}/{size}")
+        if key not in best or entry["bytes_per_second"] > best[key][0]:
+            best[key] = (entry["bytes_per_second"], entry["ns/number"])
+    return best
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__)
+    parser.add_argument("--benchmark", required=True, help="the kernel benchmark's executable")
+    parser.add_argument("--repetitions", type=int, default=5)
+    parser.add_argument("--filter", default=".", help="which benchmarks, as --benchmark_filter takes it")
+    figures.add_arguments(parser)
+    options = parser.parse_args()
+
+    best = fastest_runs(options.benchmark, options.repetitions, options.filter)
+    if not best:
+        sys.exit("the kernel benchmark measured nothing")
+    # The byte loop, then the levels slowest first, as levels.def lists them.
+    order = ["byte_loop"] + [level.name for level in levels.levels()]
+    measured = {level for level, _ in best}
+    shown = [level for level in order if level in measured] + sorted(measured - set(order))
+    rows = []
+    for level in shown:
+        cells = []
+        for key, _ in COLUMNS:
+            rate, per_number = best.get((level, key), (None, None))
+            cells.append("-" if rate is None else f"{rate / 2**30:.2f} ({per_number:.1f})")
+        rows.append([level] + cells)
+    lines = [f"The fastest of {options.repetitions} interleaved repetitions of each, "
+             f"in GiB/s (2^30 bytes a second) and, in brackets, nanoseconds a number. `byte_loop` is the "
+             f"token loop the vector levels fall back on.", ""]
+    lines += figures.table(["level"] + [title for _, title in COLUMNS], rows)
+    figures.publish(options, "kernel", lines)
+
+
+if __name__ == "__main__":
+    main()
