@@ -104,11 +104,21 @@ protected:
     }
 };
 
-// Every token length from 1 to 20 digits, with each sign form and leading
-// zeros, starting at every offset across several blocks, followed by each
-// white-space byte or by the end of the data.
+// Ordinary numbers after a case, over more than a block: the block where a
+// token that crossed a block edge ends is then converted whole, not token
+// by token as the last block of the data is.
+constexpr std::string_view numbers_after =
+    "1 22 333 4444 55555 -666666 7777777 +88888888 999999999 -1 2 -33 444 5555 66666 777777 8888888\n";
+static_assert(numbers_after.size() > 64);
+
+// Every token length from 1 to 20 digits, and tokens that span one block
+// edge or more, with each sign form and leading zeros, starting at every
+// offset across several blocks, followed by each white-space byte and more
+// numbers, or by the end of the data.
 TEST_P(KernelAtLevel, AgreesOnEveryTokenShapeAtEveryOffset) {
-    for (int digits = 1; digits <= 20; ++digits) {
+    std::vector<int> lengths{63, 64, 65, 130};
+    for (int digits = 1; digits <= 20; ++digits) lengths.push_back(digits);
+    for (const int digits : lengths) {
         for (const std::string_view sign : {"", "+", "-"}) {
             for (const bool leading_zeros : {false, true}) {
                 std::string token(sign);
@@ -122,7 +132,7 @@ TEST_P(KernelAtLevel, AgreesOnEveryTokenShapeAtEveryOffset) {
                     prefix.resize(offset, ' ');
                     for (const char after : std::string(white_space) + '\0') {
                         std::string data = prefix + token;
-                        if (after != '\0') data += std::string(1, after) + "42 ";
+                        if (after != '\0') data += std::string(1, after) + std::string(numbers_after);
                         const std::string found = disagreement(data);
                         ASSERT_EQ(found, "") << found;
                     }
@@ -140,7 +150,8 @@ TEST_P(KernelAtLevel, AgreesAtTheLimits) {
     for (const std::string& value : values) {
         for (const std::string_view sign : {"", "+", "-"}) {
             for (std::size_t offset = 0; offset <= 70; ++offset) {
-                const std::string data = std::string(offset, ' ') + std::string(sign) + value + " 5 6\n";
+                const std::string data =
+                    std::string(offset, ' ') + std::string(sign) + value + " " + std::string(numbers_after);
                 const std::string found = disagreement(data);
                 ASSERT_EQ(found, "") << found;
             }
@@ -166,9 +177,10 @@ TEST_P(KernelAtLevel, AgreesOnEveryStrayByte) {
 // of every 16-byte lane and 32-byte half, so a level that took one lane's
 // or half's classification from another's would still agree on it. Each
 // byte in turn, over three blocks and at every alignment, is replaced by a
-// stray byte that makes its lane differ from the others.
+// stray byte that makes its lane differ from the others (and leaves a lone
+// '-' or '+' where it replaces a sign's digit).
 TEST_P(KernelAtLevel, AgreesOnAStrayByteInARepeatedPattern) {
-    const std::string_view period = "1234567 -890123 ";
+    const std::string_view period = "+234567 -890123 ";
     std::string pattern;
     while (pattern.size() < 192) pattern += period;
     for (std::size_t offset = 0; offset < period.size(); ++offset) {
