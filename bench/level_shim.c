@@ -22,7 +22,7 @@
 #include "architectures.h"  // generated: which processor family the build is for
 
 enum feature_index {
-#define INTSTATS_FEATURE(name, architecture, query, check) index_of_##name,
+#define INTSTATS_FEATURE(name, architecture, query, check, macro) index_of_##name,
 #include "processor_features.def"
 #undef INTSTATS_FEATURE
     feature_count
@@ -31,7 +31,7 @@ enum feature_index {
 // Each feature as a set of one, so that the levels' `avx2 | bmi1` is a set.
 enum feature_set {
     none = 0,
-#define INTSTATS_FEATURE(name, architecture, query, check) name = 1 << index_of_##name,
+#define INTSTATS_FEATURE(name, architecture, query, check, macro) name = 1 << index_of_##name,
 #include "processor_features.def"
 #undef INTSTATS_FEATURE
 };
@@ -40,7 +40,7 @@ enum feature_set {
 // none for the features of other processor families.
 #define not_in_glibc UINT_MAX
 static const unsigned int glibc_index[feature_count] = {
-#define INTSTATS_FEATURE(name, architecture, query, check) INTSTATS_IF_##architecture(x86_cpu_##query, not_in_glibc),
+#define INTSTATS_FEATURE(name, architecture, query, check, macro) INTSTATS_IF_##architecture(x86_cpu_##query, not_in_glibc),
 #include "processor_features.def"
 #undef INTSTATS_FEATURE
 };

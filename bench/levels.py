@@ -22,8 +22,10 @@ class Level(NamedTuple):
 
 class Feature(NamedTuple):
     name: str  # as /proc/cpuinfo names it
-    glibc: str  # CPU_FEATURE_ACTIVE's name
-    compiler: str  # __builtin_cpu_supports' name
+    architecture: str  # the processor family that has it
+    query: str  # how it is asked: CPU_FEATURE_ACTIVE's name on x86_64, the auxiliary vector's entry on aarch64
+    check: str  # __builtin_cpu_supports' name on x86_64, the entry's bit on aarch64
+    macro: str  # what the compiler defines where its flags let it use the feature
 
 
 def _lines(path, macro):
@@ -48,16 +50,17 @@ def levels():
 def features():
     found = []
     for arguments in _lines("processor_features.def", "INTSTATS_FEATURE"):
-        name, glibc, compiler = (word.strip() for word in arguments.split(","))
-        found.append(Feature(name, glibc, compiler.strip('"')))
+        name, architecture, query, check, macro = (word.strip() for word in arguments.split(","))
+        found.append(Feature(name, architecture, query, check.strip('"'), macro))
     return found
 
 
 def cpu_flags():
-    """The processor's flags in /proc/cpuinfo, or None where there are none."""
+    """The processor's flags in /proc/cpuinfo (x86-64's flags, 64-bit ARM's
+    Features), or None where there are none."""
     try:
         with open("/proc/cpuinfo") as cpuinfo:
-            return set(next(line for line in cpuinfo if line.startswith("flags")).split(":", 1)[1].split())
+            return set(next(line for line in cpuinfo if line.startswith(("flags", "Features"))).split(":", 1)[1].split())
     except (OSError, StopIteration):
         return None
 

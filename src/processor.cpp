@@ -39,7 +39,7 @@ namespace processor {
 
 std::string_view name(Feature feature) {
     switch (feature) {
-#define INTSTATS_FEATURE(name, architecture, query, check) \
+#define INTSTATS_FEATURE(name, architecture, query, check, macro) \
     case Feature::name:                                    \
         return #name;
 #include "processor_features.def"
@@ -50,7 +50,7 @@ std::string_view name(Feature feature) {
 
 bool has(Feature feature) {
     switch (feature) {
-#define INTSTATS_FEATURE(name, architecture, query, check) \
+#define INTSTATS_FEATURE(name, architecture, query, check, macro) \
     INTSTATS_IF_##architecture(case Feature::name : return INTSTATS_ASK_##architecture(query, check);, )
 #include "processor_features.def"
 #undef INTSTATS_FEATURE

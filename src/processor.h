@@ -10,7 +10,7 @@ namespace processor {
 
 // The features of processor_features.def, by the names Linux gives them.
 enum class Feature {
-#define INTSTATS_FEATURE(name, architecture, query, check) name,
+#define INTSTATS_FEATURE(name, architecture, query, check, macro) name,
 #include "processor_features.def"
 #undef INTSTATS_FEATURE
 };
@@ -18,7 +18,7 @@ enum class Feature {
 // A set of features, a bit each.
 using FeatureSet = std::uint32_t;
 inline constexpr int feature_count = 0
-#define INTSTATS_FEATURE(name, architecture, query, check) +1
+#define INTSTATS_FEATURE(name, architecture, query, check, macro) +1
 #include "processor_features.def"
 #undef INTSTATS_FEATURE
     ;
@@ -29,7 +29,7 @@ inline constexpr FeatureSet bit(Feature feature) { return FeatureSet{1} << stati
 // features a level needs as `avx2 | bmi1`; `none` is the empty set.
 namespace features {
 inline constexpr FeatureSet none = 0;
-#define INTSTATS_FEATURE(name, architecture, query, check) inline constexpr FeatureSet name = bit(Feature::name);
+#define INTSTATS_FEATURE(name, architecture, query, check, macro) inline constexpr FeatureSet name = bit(Feature::name);
 #include "processor_features.def"
 #undef INTSTATS_FEATURE
 }  // namespace features
