@@ -29,13 +29,15 @@ int main(int argc, char** argv) {
         if (scan::name(candidate) == wanted) level = &candidate;
     }
     if (level == nullptr || !scan::supported(*level) || (kind != "int32" && kind != "0-999")) {
-        std::fprintf(stderr, "kernel_trace: no level %s on this processor, or no input %s\n", argv[1], argv[2]);
+        std::fprintf(stderr, "kernel_trace: no level %s on this processor, or no input %s\n", argv[1],
+                     argv[2]);
         return 2;
     }
     const KernelInput input = make_kernel_input(std::stoul(argv[3]), kind == "0-999");
     std::vector<std::int32_t> out(static_cast<std::size_t>(input.numbers));
     kernel_trace_begin();
-    const scan::Scanned scanned = scan::scan_numbers(*level, input.begin(), input.end(), out.data(), input.numbers);
+    const scan::Scanned scanned =
+        scan::scan_numbers(*level, input.begin(), input.end(), out.data(), input.numbers);
     kernel_trace_end();
     std::printf("%d numbers in %zu bytes\n", static_cast<int>(scanned.made),
                 static_cast<std::size_t>(input.end() - input.begin()));

@@ -16,10 +16,32 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
 int main(int argc, char** argv) {
     const long inputs = argc > 1 ? std::strtol(argv[1], nullptr, 10) : 3000;
-    constexpr std::string_view pieces[] = {
-        "-", "+", "0", "00000000", "7", "42", "999999999", "2147483647", "2147483648", "-2147483648",
-        "-2147483649", "123456789012345", "1234567890123456", "99999999999999999999", " ", " ", "\t", "\n", "\v",
-        "\f", "\r", "  \n", "\x1a", "x", ".", ","};
+    constexpr std::string_view pieces[] = {"-",
+                                           "+",
+                                           "0",
+                                           "00000000",
+                                           "7",
+                                           "42",
+                                           "999999999",
+                                           "2147483647",
+                                           "2147483648",
+                                           "-2147483648",
+                                           "-2147483649",
+                                           "123456789012345",
+                                           "1234567890123456",
+                                           "99999999999999999999",
+                                           " ",
+                                           " ",
+                                           "\t",
+                                           "\n",
+                                           "\v",
+                                           "\f",
+                                           "\r",
+                                           "  \n",
+                                           "\x1a",
+                                           "x",
+                                           ".",
+                                           ","};
     std::mt19937_64 generator(20261213);
     for (long n = 0; n < inputs; ++n) {
         std::string input(1, static_cast<char>(generator()));  // the target's control byte

@@ -35,12 +35,8 @@ inline int count_ones(std::uint64_t bits) { return __builtin_popcountll(bits); }
 // The position of the highest set bit of a word that is not 0.
 inline int highest_bit(std::uint64_t bits) { return 63 ^ __builtin_clzll(bits); }
 template <class Integer>
-inline Integer smaller(Integer a, Integer b) {
+constexpr Integer smaller(Integer a, Integer b) {
     return b < a ? b : a;
-}
-template <class Integer>
-inline Integer larger(Integer a, Integer b) {
-    return b > a ? b : a;
 }
 
 // Stores a number from its sign and magnitude; returns false when the

@@ -19,8 +19,8 @@ struct TokenStep {
 
 // Extractions of common tokens from p on; see scan_numbers. `made` numbers
 // are already stored.
-[[gnu::cold, gnu::noinline]] inline Scanned scan_tokens(const char* p, const char* end, std::int32_t* out, std::int32_t count,
-                           std::int32_t made) {
+[[gnu::cold, gnu::noinline]] inline Scanned scan_tokens(const char* p, const char* end, std::int32_t* out,
+                                                        std::int32_t count, std::int32_t made) {
     for (;;) {
         while (is_space(*p)) ++p;  // the NUL padding stops this at the end
         if (p == end) return {end, made, false};

@@ -49,7 +49,8 @@ struct TokenMarks {
     std::uint64_t leading_signs;  // a sign that starts its token
 };
 
-[[gnu::always_inline]] inline TokenMarks token_marks(const BlockMasks& masks, const FromPreviousBlock& previous) {
+[[gnu::always_inline]] inline TokenMarks token_marks(const BlockMasks& masks,
+                                                     const FromPreviousBlock& previous) {
     const std::uint64_t token_bytes = ~masks.white;
     const std::uint64_t starts = token_bytes & ((masks.white << 1) | previous.ended_white);
     return {token_bytes, starts, masks.white & ((token_bytes << 1) | (previous.ended_white ^ 1)),
@@ -66,8 +67,8 @@ struct TokenMarks {
 [[gnu::always_inline]] inline bool uncommon(const BlockMasks& masks, const TokenMarks& marks,
                                             const FromPreviousBlock& previous) {
     const std::uint64_t digit_after = (masks.digits >> 1) | (std::uint64_t{1} << 63);
-    return ((marks.token_bytes & ~masks.digits & ~marks.leading_signs) | (marks.leading_signs & ~digit_after) |
-            (previous.ended_with_sign & ~masks.digits) |
+    return ((marks.token_bytes & ~masks.digits & ~marks.leading_signs) |
+            (marks.leading_signs & ~digit_after) | (previous.ended_with_sign & ~masks.digits) |
             static_cast<std::uint64_t>(previous.open_start < -16)) != 0;
 }
 
@@ -78,7 +79,8 @@ struct TokenMarks {
                                                          const FromPreviousBlock& previous) {
     // Without an open token, the block's first start is the first token's.
     const std::uint64_t later_starts = marks.starts & (marks.starts - previous.ended_white);
-    const std::int64_t first_start = previous.ended_white != 0 ? trailing_zeros(marks.starts) : previous.open_start;
+    const std::int64_t first_start =
+        previous.ended_white != 0 ? trailing_zeros(marks.starts) : previous.open_start;
     return {first_start, later_starts, marks.ends, masks.digits, masks.minus};
 }
 
@@ -120,13 +122,15 @@ inline Scanned scan_blocks(const char* next, const char* end, std::int32_t* out,
         // the padding, classified and never used.
         const BlockMasks masks_after = Level::classify(end - block > 64 ? block + 64 : end);
         const TokenMarks marks = token_marks(masks, previous);
-        if (uncommon(masks, marks, previous)) [[unlikely]] break;
+        if (uncommon(masks, marks, previous)) [[unlikely]]
+            break;
         const FromPreviousBlock following = carried_over(masks, marks, previous);
         if (marks.ends != 0) {
             const TokenList tokens = tokens_ending_in(masks, marks, previous);
             const int converted = convert_tokens<Level>(block, tokens, at);
             if (converted < 0) [[unlikely]]
-                return stopped_in_block(block, tokens, converted, end, out, count, static_cast<std::int32_t>(at - out));
+                return stopped_in_block(block, tokens, converted, end, out, count,
+                                        static_cast<std::int32_t>(at - out));
             at += converted;
             room_beyond_a_block -= converted;
         }

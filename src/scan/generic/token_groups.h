@@ -34,7 +34,7 @@ namespace {  // see token.h
 // The tokens that end in a block, at least one. Offsets count from the
 // block's first byte; in the masks, bit i is byte i.
 struct TokenList {
-    std::int64_t first_start;    // the first token's first byte: up to 16 before the block when it began there
+    std::int64_t first_start;  // the first token's first byte: up to 16 before the block when it began there
     std::uint64_t later_starts;  // the other tokens' first bytes, and a token's that goes on past the block
     std::uint64_t ends;          // the white space just after each token
     std::uint64_t digits;        // the block's digits
@@ -83,7 +83,8 @@ struct Spilled {
 // for its range. Returns the position in the group of the first one out of
 // range, which is stored as its limit and ends the stores, or `valid` when
 // all are in range.
-[[gnu::cold, gnu::noinline]] inline int store_checking_each(const Spilled& spilled, std::int32_t* at, int valid) {
+[[gnu::cold, gnu::noinline]] inline int store_checking_each(const Spilled& spilled, std::int32_t* at,
+                                                            int valid) {
     for (int k = 0; k < valid; ++k) {
         if (!store_number(at[k], ((spilled.negative >> k) & 1) != 0, spilled.magnitude[k])) return k;
     }
@@ -92,7 +93,6 @@ struct Spilled {
 
 // The most tokens that end in a block: each is a byte and white space.
 inline constexpr int most_tokens_a_block = 32;
-
 
 // What convert_tokens returns when a group has a token of more than 15
 // digits: nothing of it is stored. For a number out of range, it returns
@@ -104,13 +104,15 @@ inline constexpr int out_of_range_at = -2;
 // is room for all of them, and returns how many there are, unless a group
 // stops it (too_long, out_of_range_at).
 template <class Level>
-[[gnu::always_inline]] inline int convert_tokens(const char* block, const TokenList& tokens, std::int32_t* at) {
+[[gnu::always_inline]] inline int convert_tokens(const char* block, const TokenList& tokens,
+                                                 std::int32_t* at) {
     const int present = count_ones(tokens.ends);
     typename Level::Groups groups(block, tokens);
     for (int first = 0; first < present; first += Level::group_size) {
         const typename Level::Group group = groups.next();
         const int valid = smaller(Level::group_size, present - first);
-        if (Level::any_too_long(group, valid)) [[unlikely]] return too_long;
+        if (Level::any_too_long(group, valid)) [[unlikely]]
+            return too_long;
         if (Level::any_beyond_int32_max(group, valid)) [[unlikely]] {
             const int in_range = store_checking_each(Level::spill(group), at + first, valid);
             if (in_range < valid) return out_of_range_at - (first + in_range);
@@ -123,9 +125,9 @@ template <class Level>
 
 // What the kernel returns when convert_tokens stopped in a block (`stop`),
 // with `made` numbers stored before the block.
-[[gnu::cold, gnu::noinline]] inline Scanned stopped_in_block(const char* block, const TokenList& tokens, int stop,
-                                                             const char* end, std::int32_t* out, std::int32_t count,
-                                                             std::int32_t made) {
+[[gnu::cold, gnu::noinline]] inline Scanned stopped_in_block(const char* block, const TokenList& tokens,
+                                                             int stop, const char* end, std::int32_t* out,
+                                                             std::int32_t count, std::int32_t made) {
     // Token by token from the block's first token, storing its numbers
     // again, up to the one too long.
     if (stop == too_long) return scan_tokens(block + tokens.first_start, end, out, count, made);

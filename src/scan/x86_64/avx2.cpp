@@ -22,7 +22,9 @@ std::uint64_t bits_of(__m256i low_half, __m256i high_half) {
 // shuffle and one comparison tell a few bytes of distinct low nibbles. A
 // byte of 128 or more shuffles to 0, and no other byte matches an entry of
 // 0xFF, so only the bytes in the table match.
-__m256i matches(__m256i bytes, __m256i table) { return _mm256_cmpeq_epi8(_mm256_shuffle_epi8(table, bytes), bytes); }
+__m256i matches(__m256i bytes, __m256i table) {
+    return _mm256_cmpeq_epi8(_mm256_shuffle_epi8(table, bytes), bytes);
+}
 
 __m256i digits_of(__m256i bytes) {
     const __m256i from_zero = _mm256_sub_epi8(bytes, _mm256_set1_epi8('0'));
@@ -50,7 +52,8 @@ __m256i minus_sums(__m256i pair) {
 // four 64-bit lanes.
 __m256i magnitudes_of(__m256i quads) {
     const __m256i octets = _mm256_madd_epi16(quads, _mm256_set1_epi32(0x00012710));  // 10000, 1
-    return _mm256_add_epi64(_mm256_mul_epu32(octets, _mm256_set1_epi64x(100000000)), _mm256_srli_epi64(octets, 32));
+    return _mm256_add_epi64(_mm256_mul_epu32(octets, _mm256_set1_epi64x(100000000)),
+                            _mm256_srli_epi64(octets, 32));
 }
 
 // All ones in the 64-bit lanes where `sums` (0 or 255 a lane) says negative.
@@ -62,7 +65,9 @@ __m256i with_sign(__m256i magnitudes, __m256i negative) {
     return _mm256_sub_epi64(_mm256_xor_si256(magnitudes, negative), negative);
 }
 
-unsigned lane_bits(__m256i lanes) { return static_cast<unsigned>(_mm256_movemask_pd(_mm256_castsi256_pd(lanes))); }
+unsigned lane_bits(__m256i lanes) {
+    return static_cast<unsigned>(_mm256_movemask_pd(_mm256_castsi256_pd(lanes)));
+}
 
 struct Avx2 {
     static BlockMasks classify(const char* block) {
@@ -70,18 +75,17 @@ struct Avx2 {
         const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(block + 32));
         const auto none = static_cast<char>(0xFF);
         // ' ' and \t to \r, at their low nibbles 0 and 9 to 13.
-        const __m256i white_space =
-            _mm256_setr_epi8(' ', none, none, none, none, none, none, none, none, '\t', '\n', '\v', '\f', '\r', none,
-                             none, ' ', none, none, none, none, none, none, none, none, '\t', '\n', '\v', '\f', '\r',
-                             none, none);
+        const __m256i white_space = _mm256_setr_epi8(
+            ' ', none, none, none, none, none, none, none, none, '\t', '\n', '\v', '\f', '\r', none, none,
+            ' ', none, none, none, none, none, none, none, none, '\t', '\n', '\v', '\f', '\r', none, none);
         // '+' and '-', at 11 and 13.
-        const __m256i signs =
-            _mm256_setr_epi8(none, none, none, none, none, none, none, none, none, none, none, '+', none, '-', none,
-                             none, none, none, none, none, none, none, none, none, none, none, none, '+', none, '-',
-                             none, none);
+        const __m256i signs = _mm256_setr_epi8(
+            none, none, none, none, none, none, none, none, none, none, none, '+', none, '-', none, none,
+            none, none, none, none, none, none, none, none, none, none, none, '+', none, '-', none, none);
         // No minus signs: each token's sign comes from its window.
         return {bits_of(matches(low, white_space), matches(high, white_space)),
-                bits_of(digits_of(low), digits_of(high)), bits_of(matches(low, signs), matches(high, signs)), 0};
+                bits_of(digits_of(low), digits_of(high)), bits_of(matches(low, signs), matches(high, signs)),
+                0};
     }
 
     // Tokens converted at once: three registers of two, which for random
@@ -98,7 +102,8 @@ struct Avx2 {
         __m256i last_two;
         __m256i first_four_negative;
         __m256i last_two_negative;
-        unsigned first_byte_digits;  // bits 0 and 16: whether a half's first byte, in any of the pairs, is a digit
+        unsigned
+            first_byte_digits;  // bits 0 and 16: whether a half's first byte, in any of the pairs, is a digit
     };
     static constexpr int lane_of_token[group_size] = {0, 2, 1, 3, 4, 6};
 
@@ -127,14 +132,15 @@ struct Avx2 {
             const __m256i last_minus = minus_sums(last_two);
             // A sign or 0 in a first byte is below '0', and so is '+' | '-'.
             const __m256i first_bytes = _mm256_or_si256(_mm256_or_si256(first_two, middle_two), last_two);
-            return {magnitudes_of(_mm256_packs_epi32(quads_of(first_two), quads_of(middle_two))),
-                    magnitudes_of(_mm256_packs_epi32(quads_of(last_two), zero)),
-                    negative_of(_mm256_unpacklo_epi64(first_minus, middle_minus),
-                                _mm256_unpackhi_epi64(first_minus, middle_minus)),
-                    negative_of(_mm256_unpacklo_epi64(last_minus, zero), _mm256_unpackhi_epi64(last_minus, zero)),
-                    static_cast<unsigned>(
-                        _mm256_movemask_epi8(_mm256_cmpgt_epi8(first_bytes, _mm256_set1_epi8('0' - 1)))) &
-                        0x00010001U};
+            return {
+                magnitudes_of(_mm256_packs_epi32(quads_of(first_two), quads_of(middle_two))),
+                magnitudes_of(_mm256_packs_epi32(quads_of(last_two), zero)),
+                negative_of(_mm256_unpacklo_epi64(first_minus, middle_minus),
+                            _mm256_unpackhi_epi64(first_minus, middle_minus)),
+                negative_of(_mm256_unpacklo_epi64(last_minus, zero), _mm256_unpackhi_epi64(last_minus, zero)),
+                static_cast<unsigned>(
+                    _mm256_movemask_epi8(_mm256_cmpgt_epi8(first_bytes, _mm256_set1_epi8('0' - 1)))) &
+                    0x00010001U};
         }
     };
 
@@ -152,21 +158,22 @@ struct Avx2 {
     // Two narrowing permutes put the numbers in order and one masked store
     // writes them.
     static void store(const Group& group, std::int32_t* at, int valid) {
-        const __m256i values =
-            _mm256_blend_epi32(_mm256_permutevar8x32_epi32(with_sign(group.first_four, group.first_four_negative),
-                                                           _mm256_setr_epi32(0, 4, 2, 6, 0, 0, 0, 0)),
-                               _mm256_permutevar8x32_epi32(with_sign(group.last_two, group.last_two_negative),
-                                                           _mm256_setr_epi32(0, 0, 0, 0, 0, 4, 0, 0)),
-                               0x30);
-        _mm256_maskstore_epi32(at, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(first_lanes + 8 - valid)),
-                               values);
+        const __m256i values = _mm256_blend_epi32(
+            _mm256_permutevar8x32_epi32(with_sign(group.first_four, group.first_four_negative),
+                                        _mm256_setr_epi32(0, 4, 2, 6, 0, 0, 0, 0)),
+            _mm256_permutevar8x32_epi32(with_sign(group.last_two, group.last_two_negative),
+                                        _mm256_setr_epi32(0, 0, 0, 0, 0, 4, 0, 0)),
+            0x30);
+        _mm256_maskstore_epi32(
+            at, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(first_lanes + 8 - valid)), values);
     }
 
     static Spilled spill(const Group& group) {
         alignas(32) std::uint64_t lanes[8];
         _mm256_store_si256(reinterpret_cast<__m256i*>(lanes), group.first_four);
         _mm256_store_si256(reinterpret_cast<__m256i*>(lanes + 4), group.last_two);
-        const unsigned negative_lanes = lane_bits(group.first_four_negative) | (lane_bits(group.last_two_negative) << 4);
+        const unsigned negative_lanes =
+            lane_bits(group.first_four_negative) | (lane_bits(group.last_two_negative) << 4);
         Spilled spilled{};
         for (int k = 0; k < group_size; ++k) {
             spilled.magnitude[k] = lanes[lane_of_token[k]];

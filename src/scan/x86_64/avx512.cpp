@@ -4,9 +4,10 @@
 // block's ends into a list of positions once a block, and for each lane a
 // byte permute (VBMI) gathers the 16 bytes before the token's end from the
 // block and the one before, already reversed.
-#if !defined(__AVX512BW__) || !defined(__AVX512VL__) || !defined(__AVX512VBMI__) || !defined(__AVX512VBMI2__) || \
-    !defined(__BMI2__)
-#error "this unit is built for AVX-512 BW, VL, VBMI and VBMI2 and BMI2 (its line in levels.def names the flags)"
+#if !defined(__AVX512BW__) || !defined(__AVX512VL__) || !defined(__AVX512VBMI__) || \
+    !defined(__AVX512VBMI2__) || !defined(__BMI2__)
+#error \
+    "this unit is built for AVX-512 BW, VL, VBMI and VBMI2 and BMI2 (its line in levels.def names the flags)"
 #endif
 
 #include "../kernels.h"
@@ -61,7 +62,8 @@ struct Avx512 : Avx512Common {
         __m512i reversed_lanes(const std::int8_t* token_of_lane) const {
             const __m512i lane_end = _mm512_permutexvar_epi8(load64(token_of_lane), ends);
             return _mm512_permutex2var_epi8(
-                previous_bytes, _mm512_add_epi8(lane_end, load64(index_vectors.back_from_lane_end)), current_bytes);
+                previous_bytes, _mm512_add_epi8(lane_end, load64(index_vectors.back_from_lane_end)),
+                current_bytes);
         }
 
         Group next() {

@@ -48,7 +48,8 @@ inline constexpr auto last_bits_of_tokens = [] {
         std::uint64_t of[9];
     } table{};
     for (int valid = 0; valid <= 8; ++valid) {
-        for (int token = 0; token < valid; ++token) table.of[valid] |= std::uint64_t{1} << (16 * (token / 2) + 15 - token % 2);
+        for (int token = 0; token < valid; ++token)
+            table.of[valid] |= std::uint64_t{1} << (16 * (token / 2) + 15 - token % 2);
     }
     return table;
 }();
@@ -75,7 +76,7 @@ inline constexpr auto last_bits_of_tokens = [] {
     too_long = run & lane_last_bits;
     const __m512i pairs = _mm512_maddubs_epi16(_mm512_maskz_sub_epi8(run, reversed, bytes_of('0')),
                                                held(_mm512_set1_epi16(0x0A01)));  // 1, 10
-    return _mm512_madd_epi16(pairs, held(_mm512_set1_epi32(0x00640001)));       // 1, 100
+    return _mm512_madd_epi16(pairs, held(_mm512_set1_epi32(0x00640001)));         // 1, 100
 }
 
 struct Avx512Common {
@@ -109,13 +110,16 @@ struct Avx512Common {
         group.too_long = even_too_long | (odd_too_long >> 1);
         // Per 64-bit element, the low eight digits, then the high.
         const __m512i octets = _mm512_madd_epi16(quads, held(_mm512_set1_epi32(0x27100001)));  // 1, 10000
-        group.magnitudes = _mm512_add_epi64(_mm512_mul_epu32(_mm512_srli_epi64(octets, 32), held(_mm512_set1_epi64(100000000))),
-                                            _mm512_maskz_mov_epi32(0x5555, octets));
+        group.magnitudes = _mm512_add_epi64(
+            _mm512_mul_epu32(_mm512_srli_epi64(octets, 32), held(_mm512_set1_epi64(100000000))),
+            _mm512_maskz_mov_epi32(0x5555, octets));
         group.negative = static_cast<__mmask8>(negative);
         return group;
     }
 
-    static bool any_too_long(const Group& group, int valid) { return (group.too_long & last_bits_of_tokens.of[valid]) != 0; }
+    static bool any_too_long(const Group& group, int valid) {
+        return (group.too_long & last_bits_of_tokens.of[valid]) != 0;
+    }
 
     // Beyond 2147483647: out of range unless negative, and rare either way.
     static bool any_beyond_int32_max(const Group& group, int valid) {

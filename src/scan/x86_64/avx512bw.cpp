@@ -10,7 +10,8 @@
 #error "this unit is built for AVX-512 F, BW and VL, BMI1 and BMI2 (its line in levels.def names the flags)"
 #endif
 #if defined(__AVX512VBMI__) || defined(__AVX512VBMI2__)
-#error "this unit is for processors without AVX512_VBMI: it must be built without -mavx512vbmi and -mavx512vbmi2"
+#error \
+    "this unit is for processors without AVX512_VBMI: it must be built without -mavx512vbmi and -mavx512vbmi2"
 #endif
 
 #include "../kernels.h"

@@ -45,13 +45,13 @@ struct Baseline {
         BlockMasks masks{0, 0, 0, 0};  // no minus signs: each token's sign is its first byte
         for (int quarter = 0; quarter < 4; ++quarter) {
             const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 16 * quarter));
-            masks.white |=
-                bits_of(_mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(' ')), in_range(bytes, '\t', '\r' - '\t')),
-                        quarter);
-            masks.digits |= bits_of(in_range(bytes, '0', 9), quarter);
-            masks.signs |= bits_of(
-                _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('-')), _mm_cmpeq_epi8(bytes, _mm_set1_epi8('+'))),
+            masks.white |= bits_of(
+                _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(' ')), in_range(bytes, '\t', '\r' - '\t')),
                 quarter);
+            masks.digits |= bits_of(in_range(bytes, '0', 9), quarter);
+            masks.signs |= bits_of(_mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('-')),
+                                                _mm_cmpeq_epi8(bytes, _mm_set1_epi8('+'))),
+                                   quarter);
         }
         return masks;
     }
@@ -73,7 +73,7 @@ struct Baseline {
         Group next() {
             const TokenCursor::Token token = tokens.next();
             const __m128i bytes = window(block, token.start, token.stop);
-            return {magnitude_of(bytes), block[token.start] == '-', 
+            return {magnitude_of(bytes), block[token.start] == '-',
                     static_cast<unsigned char>(_mm_cvtsi128_si32(bytes)) >= '0'};
         }
     };
