@@ -42,12 +42,6 @@ __m256i quads_of(__m256i pair) {
                              _mm256_set1_epi32(0x00010064));                           // 100, 1
 }
 
-// 255 in both 64-bit lanes of a half's sums when its token is negative:
-// only a token's first byte may be '-' in a clean block.
-__m256i minus_sums(__m256i pair) {
-    return _mm256_sad_epu8(_mm256_cmpeq_epi8(pair, _mm256_set1_epi8('-')), _mm256_setzero_si256());
-}
-
 // The magnitudes of packed quads, two tokens' quads in each half, as the
 // four 64-bit lanes.
 __m256i magnitudes_of(__m256i quads) {
@@ -56,17 +50,12 @@ __m256i magnitudes_of(__m256i quads) {
                             _mm256_srli_epi64(octets, 32));
 }
 
-// All ones in the 64-bit lanes where `sums` (0 or 255 a lane) says negative.
-__m256i negative_of(__m256i low_sums, __m256i high_sums) {
-    return _mm256_cmpgt_epi64(_mm256_or_si256(low_sums, high_sums), _mm256_setzero_si256());
-}
-
-__m256i with_sign(__m256i magnitudes, __m256i negative) {
-    return _mm256_sub_epi64(_mm256_xor_si256(magnitudes, negative), negative);
-}
-
-unsigned lane_bits(__m256i lanes) {
-    return static_cast<unsigned>(_mm256_movemask_pd(_mm256_castsi256_pd(lanes)));
+// The magnitudes with their signs: all ones in the 64-bit lanes where the
+// bit of `negative` that `lane_bits` names is set.
+__m256i with_sign(__m256i magnitudes, unsigned negative, __m256i lane_bits) {
+    const __m256i lanes = _mm256_and_si256(_mm256_set1_epi64x(negative), lane_bits);
+    const __m256i all_ones = _mm256_cmpeq_epi64(lanes, lane_bits);
+    return _mm256_sub_epi64(_mm256_xor_si256(magnitudes, all_ones), all_ones);
 }
 
 struct Avx2 {
@@ -82,10 +71,10 @@ struct Avx2 {
         const __m256i signs = _mm256_setr_epi8(
             none, none, none, none, none, none, none, none, none, none, none, '+', none, '-', none, none,
             none, none, none, none, none, none, none, none, none, none, none, '+', none, '-', none, none);
-        // No minus signs: each token's sign comes from its window.
+        const __m256i minus = _mm256_set1_epi8('-');
         return {bits_of(matches(low, white_space), matches(high, white_space)),
                 bits_of(digits_of(low), digits_of(high)), bits_of(matches(low, signs), matches(high, signs)),
-                0};
+                bits_of(_mm256_cmpeq_epi8(low, minus), _mm256_cmpeq_epi8(high, minus))};
     }
 
     // Tokens converted at once: three registers of two, which for random
@@ -95,23 +84,26 @@ struct Avx2 {
     static constexpr int group_size = 6;
 
     // Tokens 0 to 3 in lanes 0, 2, 1, 3 of the first register, tokens 4 and
-    // 5 in lanes 0 and 2 of the second, and all ones in the lanes of the
-    // negative ones.
+    // 5 in lanes 0 and 2 of the second.
     struct Group {
         __m256i first_four;
         __m256i last_two;
-        __m256i first_four_negative;
-        __m256i last_two_negative;
-        unsigned
-            first_byte_digits;  // bits 0 and 16: whether a half's first byte, in any of the pairs, is a digit
+        unsigned negative;           // bit k: token k
+        unsigned first_byte_digits;  // bits 0 and 16: a half's first byte, in any of the pairs, is a digit
     };
     static constexpr int lane_of_token[group_size] = {0, 2, 1, 3, 4, 6};
 
     struct Groups {
         const char* block;
         TokenCursor tokens;
+        unsigned negative;  // bit k: the next group's token k
 
-        Groups(const char* block, const TokenList& list) : block(block), tokens(list) {}
+        Groups(const char* block, const TokenList& list)
+            : block(block),
+              tokens(list),
+              negative(
+                  static_cast<unsigned>(_pext_u64(list.minus & list.later_starts, list.later_starts) << 1) |
+                  (block[list.first_start] == '-')) {}
 
         // The next two tokens' windows, one a 128-bit half.
         __m256i pair() {
@@ -126,21 +118,16 @@ struct Avx2 {
             const __m256i first_two = pair();
             const __m256i middle_two = pair();
             const __m256i last_two = pair();
-            const __m256i zero = _mm256_setzero_si256();
-            const __m256i first_minus = minus_sums(first_two);
-            const __m256i middle_minus = minus_sums(middle_two);
-            const __m256i last_minus = minus_sums(last_two);
             // A sign or 0 in a first byte is below '0', and so is '+' | '-'.
             const __m256i first_bytes = _mm256_or_si256(_mm256_or_si256(first_two, middle_two), last_two);
-            return {
+            const Group group{
                 magnitudes_of(_mm256_packs_epi32(quads_of(first_two), quads_of(middle_two))),
-                magnitudes_of(_mm256_packs_epi32(quads_of(last_two), zero)),
-                negative_of(_mm256_unpacklo_epi64(first_minus, middle_minus),
-                            _mm256_unpackhi_epi64(first_minus, middle_minus)),
-                negative_of(_mm256_unpacklo_epi64(last_minus, zero), _mm256_unpackhi_epi64(last_minus, zero)),
+                magnitudes_of(_mm256_packs_epi32(quads_of(last_two), _mm256_setzero_si256())), negative & 63,
                 static_cast<unsigned>(
                     _mm256_movemask_epi8(_mm256_cmpgt_epi8(first_bytes, _mm256_set1_epi8('0' - 1)))) &
                     0x00010001U};
+            negative >>= group_size;
+            return group;
         }
     };
 
@@ -151,18 +138,21 @@ struct Avx2 {
     // The lanes past the valid tokens hold 0.
     static bool any_beyond_int32_max(const Group& group, int) {
         const __m256i largest = _mm256_set1_epi64x(2147483647);
-        return lane_bits(_mm256_or_si256(_mm256_cmpgt_epi64(group.first_four, largest),
-                                         _mm256_cmpgt_epi64(group.last_two, largest))) != 0;
+        const __m256i beyond = _mm256_or_si256(_mm256_cmpgt_epi64(group.first_four, largest),
+                                               _mm256_cmpgt_epi64(group.last_two, largest));
+        return !_mm256_testz_si256(beyond, beyond);
     }
 
     // Two narrowing permutes put the numbers in order and one masked store
     // writes them.
     static void store(const Group& group, std::int32_t* at, int valid) {
         const __m256i values = _mm256_blend_epi32(
-            _mm256_permutevar8x32_epi32(with_sign(group.first_four, group.first_four_negative),
-                                        _mm256_setr_epi32(0, 4, 2, 6, 0, 0, 0, 0)),
-            _mm256_permutevar8x32_epi32(with_sign(group.last_two, group.last_two_negative),
-                                        _mm256_setr_epi32(0, 0, 0, 0, 0, 4, 0, 0)),
+            _mm256_permutevar8x32_epi32(
+                with_sign(group.first_four, group.negative, _mm256_setr_epi64x(1, 4, 2, 8)),
+                _mm256_setr_epi32(0, 4, 2, 6, 0, 0, 0, 0)),
+            _mm256_permutevar8x32_epi32(
+                with_sign(group.last_two, group.negative, _mm256_setr_epi64x(16, 0, 32, 0)),
+                _mm256_setr_epi32(0, 0, 0, 0, 0, 4, 0, 0)),
             0x30);
         _mm256_maskstore_epi32(
             at, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(first_lanes + 8 - valid)), values);
@@ -172,13 +162,8 @@ struct Avx2 {
         alignas(32) std::uint64_t lanes[8];
         _mm256_store_si256(reinterpret_cast<__m256i*>(lanes), group.first_four);
         _mm256_store_si256(reinterpret_cast<__m256i*>(lanes + 4), group.last_two);
-        const unsigned negative_lanes =
-            lane_bits(group.first_four_negative) | (lane_bits(group.last_two_negative) << 4);
-        Spilled spilled{};
-        for (int k = 0; k < group_size; ++k) {
-            spilled.magnitude[k] = lanes[lane_of_token[k]];
-            spilled.negative |= ((negative_lanes >> lane_of_token[k]) & 1) << k;
-        }
+        Spilled spilled{{}, group.negative};
+        for (int k = 0; k < group_size; ++k) spilled.magnitude[k] = lanes[lane_of_token[k]];
         return spilled;
     }
 };
