@@ -1,6 +1,5 @@
-// Each level's kernel, with the contract of scan_numbers in scan.h: for a
-// level `name` of levels.def, `scan_name`, defined in the level's unit.
-// Only dispatch.cpp calls them, and only on a processor that has their level.
+// Each level's kernel, `scan_NAME` for a level NAME of levels.def, with the
+// contract of scan_numbers (scan.h); dispatch.cpp calls it where it may.
 #pragma once
 
 #include <cstdint>

@@ -10,13 +10,6 @@
 namespace scan {
 namespace {  // see token.h
 
-// What a step of a kernel gives: either the kernel returns `scanned`, or it
-// goes on with `scanned.made` numbers stored.
-struct TokenStep {
-    Scanned scanned;
-    bool finished;
-};
-
 // Extractions of common tokens from p on; see scan_numbers. `made` numbers
 // are already stored.
 [[gnu::cold, gnu::noinline]] inline Scanned scan_tokens(const char* p, const char* end, std::int32_t* out,

@@ -2,13 +2,9 @@
 // instructions (`Level`, one struct a unit): 64 bytes at a time, classified
 // into masks of one bit a byte; the tokens' starts and ends marked; the block
 // checked for anything uncommon; the tokens that end in it converted a group
-// at a time (token_groups.h); and what the next block needs carried over.
-//
-// Blocks follow each other every 64 bytes, so that the work on one does not
-// wait for the one before: all that passes between them is whether the last
-// byte was white space or a leading sign, and where a token still open at
-// the end began. A token's digits are loaded from wherever it starts, the
-// block before included.
+// at a time (token_groups.h); and what the next block needs carried over:
+// whether the last byte was white space or a leading sign, and where a
+// token still open at the end began. Nothing else waits on the block before.
 //
 // `Level` provides, besides what token_groups.h asks for:
 //   static BlockMasks classify(const char* block);  // the 64 bytes at block
@@ -36,10 +32,6 @@ struct FromPreviousBlock {
     std::uint64_t ended_with_sign;  // 1 when its last byte was a token's leading sign
     std::int64_t open_start;        // where the token it ended in began, from the next block's start; else 0
 };
-
-// Where an extraction begins, at the start of the data: as after a block
-// that ended with white space.
-inline constexpr FromPreviousBlock extraction_start{1, 0, 0};
 
 // Where a block's tokens lie: in each mask, bit i for byte i.
 struct TokenMarks {
@@ -111,7 +103,7 @@ inline Scanned scan_blocks(const char* next, const char* end, std::int32_t* out,
         block = first.next;
         ++at;
     }
-    FromPreviousBlock previous = extraction_start;
+    FromPreviousBlock previous{1, 0, 0};  // where an extraction begins: as after white space
     // While a whole block's tokens fit: the last few numbers go token by token.
     std::int64_t room_beyond_a_block = std::int64_t{count} - (at - out) - most_tokens_a_block;
     BlockMasks masks = Level::classify(block);

@@ -73,16 +73,9 @@ struct Spilled {
     unsigned negative;
 };
 
-// The position of bit n (from 0) among the set bits of `bits`.
-[[gnu::cold, gnu::noinline]] inline int position_of_set_bit(std::uint64_t bits, int n) {
-    for (int i = 0; i < n; ++i) bits &= bits - 1;
-    return trailing_zeros(bits);
-}
-
 // Stores the first `valid` numbers of a group one at a time, each checked
-// for its range. Returns the position in the group of the first one out of
-// range, which is stored as its limit and ends the stores, or `valid` when
-// all are in range.
+// for its range; returns the position of the first one out of range, stored
+// as its limit, or `valid`.
 [[gnu::cold, gnu::noinline]] inline int store_checking_each(const Spilled& spilled, std::int32_t* at,
                                                             int valid) {
     for (int k = 0; k < valid; ++k) {
@@ -132,7 +125,9 @@ template <class Level>
     // again, up to the one too long.
     if (stop == too_long) return scan_tokens(block + tokens.first_start, end, out, count, made);
     const int last = out_of_range_at - stop;
-    return {block + position_of_set_bit(tokens.ends, last), made + last + 1, true};
+    std::uint64_t ends = tokens.ends;
+    for (int i = 0; i < last; ++i) ends &= ends - 1;
+    return {block + trailing_zeros(ends), made + last + 1, true};
 }
 
 }  // namespace

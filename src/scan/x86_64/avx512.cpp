@@ -23,8 +23,7 @@ constexpr auto index_vectors = [] {
         alignas(64) std::int8_t back_from_lane_end[64];
         // The token of each lane in each of a block's groups: lane L takes
         // the group's token 2L, or 2L + 1.
-        alignas(64) std::int8_t even_token_of_lane[most_tokens_a_block / 8][64];
-        alignas(64) std::int8_t odd_token_of_lane[most_tokens_a_block / 8][64];
+        alignas(64) std::int8_t token_of_lane[most_tokens_a_block / 8][2][64];
         // The positions of the current block in the window of the previous
         // and current blocks.
         alignas(64) std::int8_t position_in_window[64];
@@ -35,8 +34,9 @@ constexpr auto index_vectors = [] {
     for (int i = 0; i < 64; ++i) {
         vectors.back_from_lane_end[i] = static_cast<std::int8_t>(-1 - i % 16);
         for (int group = 0; group < most_tokens_a_block / 8; ++group) {
-            vectors.even_token_of_lane[group][i] = static_cast<std::int8_t>(8 * group + 2 * (i / 16));
-            vectors.odd_token_of_lane[group][i] = static_cast<std::int8_t>(8 * group + 2 * (i / 16) + 1);
+            for (int odd = 0; odd < 2; ++odd)
+                vectors.token_of_lane[group][odd][i] =
+                    static_cast<std::int8_t>(8 * group + 2 * (i / 16) + odd);
         }
         vectors.position_in_window[i] = static_cast<std::int8_t>(64 + i);
     }
@@ -68,8 +68,8 @@ struct Avx512 : Avx512Common {
 
         Group next() {
             const Group result =
-                group_of(reversed_lanes(index_vectors.even_token_of_lane[group]),
-                         reversed_lanes(index_vectors.odd_token_of_lane[group]), negative >> (8 * group));
+                group_of(reversed_lanes(index_vectors.token_of_lane[group][0]),
+                         reversed_lanes(index_vectors.token_of_lane[group][1]), negative >> (8 * group));
             ++group;
             return result;
         }

@@ -1,10 +1,9 @@
 // What both AVX-512 levels share: a block classified by mask compares in one
-// 64-byte register, and groups of eight tokens, one a 16-byte lane (the even
-// tokens in one register, the odd in another), each lane the 16 bytes that
-// end with its token, reversed; their eight 64-bit magnitudes come out in
-// order, range-checked and signed by masked operations and written by one
-// narrowing store. The levels differ in how the bytes reach the lanes
-// (their Groups).
+// register, and groups of eight tokens, each the 16 bytes that end with it
+// reversed in a lane (even tokens in one register, odd in another), whose
+// 64-bit magnitudes come out in order, range-checked and signed by masked
+// operations and written by one narrowing store. The levels differ in how
+// the bytes reach the lanes (their Groups).
 #pragma once
 
 // GCC 12's AVX-512 headers start unmasked operations from an undefined
@@ -26,11 +25,10 @@ namespace {  // see token.h
 
 inline __m512i load64(const void* p) { return _mm512_loadu_si512(p); }
 
-// A constant vector that GCC cannot see through: it is made once, ahead of
-// the loop, and kept. GCC otherwise makes a broadcast constant again at each
-// use, on the port that the shuffles and the mask compares need (3 to 6% of
-// the AVX-512 levels' speed, kernel benchmark, Intel Xeon, Sapphire Rapids
-// class).
+// A constant vector that GCC cannot see through, made once ahead of the
+// loop and kept, where GCC would broadcast it again at each use on the port
+// the shuffles need: 3 to 6% of the levels' speed (kernel benchmark, Intel
+// Xeon, Sapphire Rapids class).
 inline __m512i held(__m512i constant) {
     asm("" : "+v"(constant));
     return constant;

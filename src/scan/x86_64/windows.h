@@ -1,8 +1,7 @@
 // A token's window, for the x86-64 levels that load one token at a time: the
 // 16 bytes that end at the white space after it, the bytes before the token
-// cleared by a mask of its length from a sliding table. A token of more
-// than 16 bytes keeps its last 16; its first byte is then a digit, as it is
-// for a token of 16 digits and for no shorter one.
+// cleared by a mask of its length from a sliding table. The first byte is a
+// digit for a token of 16 digits or more, which keeps its last 16 bytes.
 #pragma once
 
 #include <emmintrin.h>
