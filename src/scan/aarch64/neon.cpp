@@ -126,8 +126,8 @@ struct Neon {
 
     struct Groups {
         const char* windows;  // 16 bytes before the block: a token's window starts at its end
-        std::uint64_t
-            reversed_ends;  // bit 63 for byte 0: the next end is the leading zeros; past the last, 64
+        // The ends, bit 63 for byte 0: the next end is the leading zeros, 64 past the last.
+        std::uint64_t reversed_ends;
         // The bytes that are no digits, and byte 63 (at which no token ends):
         // shifted to end at a token's end, the leading zeros are its digits,
         // for every token but the first, which may have begun before the block.
