@@ -14,7 +14,7 @@ the cache, as in the kernel benchmark's 128 KiB rows.
 The check runs the x86-64 levels that qemu can run (up to AVX2) under
 `qemu-x86_64 -cpu max`, models them as Sapphire Rapids, and sets the
 estimate beside the kernel benchmark's measurement on this processor, in
-cycles at the clock /proc/cpuinfo gives. Needs qemu-user, llvm-19 (llvm-mca-19,
+cycles at the clock it measures. Needs qemu-user, llvm-19 (llvm-mca-19,
 llvm-objdump-19, llvm-nm-19), and for ARM g++-aarch64-linux-gnu."""
 
 import argparse
@@ -133,11 +133,13 @@ def arm_table(rows, cpus, size):
         print(f"| {level} | {kind} | {count / size:.2f} |{cells}")
 
 
-def measured_cycles_a_byte(benchmark, levels):
+def measured_cycles_a_byte(benchmark, program, levels):
     """The kernel benchmark's fastest of five runs, in cycles a byte at the
-    clock /proc/cpuinfo gives."""
-    with open("/proc/cpuinfo") as cpuinfo:
-        megahertz = float(next(line.split(":", 1)[1] for line in cpuinfo if line.startswith("cpu MHz")))
+    clock the processor runs at (the fastest of five measures by a chain of
+    additions, a cycle each: a virtual machine's /proc/cpuinfo gives its
+    nominal clock)."""
+    megahertz = 1000 * max(float(subprocess.run([program, "--clock"], check=True, capture_output=True,
+                                                text=True).stdout) for _ in range(5))
     best = {}
     for _ in range(5):
         report = subprocess.run([benchmark, "--benchmark_filter=/128KiB", "--benchmark_format=json",
@@ -183,7 +185,7 @@ def main():
         benchmark = os.path.join(ROOT, "build", "default", "bench", "kernel_benchmark")
         if not os.path.exists(benchmark):
             sys.exit(f"estimate.py: {benchmark} is missing: cmake --build --preset default --target kernel_benchmark")
-        measured, megahertz = measured_cycles_a_byte(benchmark, levels)
+        measured, megahertz = measured_cycles_a_byte(benchmark, program, levels)
         x86_check(rows, measured, megahertz, arguments.bytes)
     else:
         cpus = ("neoverse-n1", "neoverse-v1")

@@ -3,6 +3,8 @@
 // between the marks is the kernel (bench/estimate.py).
 //
 // usage: kernel_trace LEVEL int32|0-999 BYTES
+//        kernel_trace --clock    (x86-64: the clock the processor runs at, in GHz)
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -17,7 +19,33 @@
 extern "C" [[gnu::noinline]] void kernel_trace_begin() { asm volatile(""); }
 extern "C" [[gnu::noinline]] void kernel_trace_end() { asm volatile(""); }
 
+// A chain of additions of a register, each waiting on the one before: a
+// cycle each (a chain of additions of a constant may be folded away).
+double clock_gigahertz() {
+#if defined(__x86_64__)
+    constexpr long additions = 1L << 30;
+    std::uint64_t x = 0;
+    std::uint64_t one = 1;
+    const auto started = std::chrono::steady_clock::now();
+    for (long i = 0; i < additions; i += 8) {
+        asm volatile(
+            "add %1, %0\n\tadd %1, %0\n\tadd %1, %0\n\tadd %1, %0\n\t"
+            "add %1, %0\n\tadd %1, %0\n\tadd %1, %0\n\tadd %1, %0"
+            : "+r"(x)
+            : "r"(one));
+    }
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
+    return static_cast<double>(additions) / took.count() / 1e9;
+#else
+    return 0;
+#endif
+}
+
 int main(int argc, char** argv) {
+    if (argc == 2 && std::string_view(argv[1]) == "--clock") {
+        std::printf("%.3f\n", clock_gigahertz());
+        return 0;
+    }
     if (argc != 4) {
         std::fprintf(stderr, "usage: kernel_trace LEVEL int32|0-999 BYTES\n");
         return 2;
