@@ -11,6 +11,10 @@ the cache, as in the kernel benchmark's 128 KiB rows.
   bench/estimate.py                # 64-bit ARM: portable and neon on Neoverse N1 and V1
   bench/estimate.py --check-x86    # the method checked on this x86-64 processor
 
+Like the other benchmarks it prints markdown and, given --figures FOLDER,
+writes the table there for bench/update_docs.py (arm-estimate.md,
+estimate-check-x86.md).
+
 The check runs the x86-64 levels that qemu can run (up to AVX2) under
 `qemu-x86_64 -cpu max`, models them as Sapphire Rapids, and sets the
 estimate beside the kernel benchmark's measurement on this processor, in
@@ -18,7 +22,6 @@ cycles at the clock it measures. Needs qemu-user, llvm-19 (llvm-mca-19,
 llvm-objdump-19, llvm-nm-19), and for ARM g++-aarch64-linux-gnu."""
 
 import argparse
-import datetime
 import json
 import os
 import platform
@@ -26,6 +29,8 @@ import re
 import subprocess
 import sys
 import tempfile
+
+import figures
 
 ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
 INPUTS = ("int32", "0-999")
@@ -109,28 +114,21 @@ def estimate(program, emulator, levels, cpus, triple, size):
     return rows
 
 
-def cpu_line():
-    name = "unknown processor"
-    try:
-        with open("/proc/cpuinfo") as cpuinfo:
-            name = next(line.split(":", 1)[1].strip() for line in cpuinfo if line.startswith("model name"))
-    except (OSError, StopIteration):
-        pass
-    compiler = subprocess.run(["g++", "--version"], capture_output=True, text=True).stdout.splitlines()[0]
-    return f"{name}; {compiler}; llvm-mca 19; {datetime.date.today().isoformat()}"
-
-
 def arm_table(rows, cpus, size):
-    portable = {(kind, cpu): c for level, kind, _, per_cpu in rows if level == "portable" for cpu, c in per_cpu.items()}
-    print(f"Estimated, not measured: traced under qemu-aarch64, modelled by llvm-mca ({size} bytes of input; "
-          f"built and traced on {cpu_line()}).\n")
-    header = "| level | input | instructions a byte |" + "".join(
-        f" {cpu} cycles a byte | {cpu} × portable |" for cpu in cpus)
-    print(header)
-    print("|" + "---|" * (header.count("|") - 1))
+    portable = {(kind, cpu): c for level, kind, _, per_cpu in rows if level == "portable"
+                for cpu, c in per_cpu.items()}
+    lines = [f"Estimated, not measured: each level traced under qemu-aarch64 on {size // 1024} KiB of input "
+             "in the cache and modelled by llvm-mca 19 (no ARM processor ran it).", ""]
+    header = ["level", "input", "instructions a byte"]
+    for cpu in cpus:
+        header += [f"{cpu} cycles a byte", f"{cpu} × portable"]
+    table_rows = []
     for level, kind, count, per_cpu in rows:
-        cells = "".join(f" {per_cpu[cpu] / size:.2f} | {portable[(kind, cpu)] / per_cpu[cpu]:.2f} |" for cpu in cpus)
-        print(f"| {level} | {kind} | {count / size:.2f} |{cells}")
+        cells = [level, kind, f"{count / size:.2f}"]
+        for cpu in cpus:
+            cells += [f"{per_cpu[cpu] / size:.2f}", f"{portable[(kind, cpu)] / per_cpu[cpu]:.2f}"]
+        table_rows.append(cells)
+    return lines + figures.table(header, table_rows)
 
 
 def measured_cycles_a_byte(benchmark, program, levels):
@@ -153,20 +151,23 @@ def measured_cycles_a_byte(benchmark, program, levels):
 
 
 def x86_check(rows, measured, megahertz, size):
-    portable_estimate = {kind: per_cpu["sapphirerapids"] for level, kind, _, per_cpu in rows if level == "portable"}
-    print(f"The method on this processor: traced under qemu-x86_64 -cpu max, modelled by llvm-mca as Sapphire "
-          f"Rapids, beside the kernel benchmark (128 KiB, fastest of 5) at {megahertz:.0f} MHz "
-          f"({cpu_line()}).\n")
-    print("| level | input | estimated cycles a byte | measured cycles a byte | estimate ÷ measured "
-          "| estimated × portable | measured × portable | gain overstated by |")
-    print("|---|---|---|---|---|---|---|---|")
+    portable_estimate = {kind: per_cpu["sapphirerapids"] for level, kind, _, per_cpu in rows
+                         if level == "portable"}
+    lines = [f"Each level traced under qemu-x86_64 -cpu max on {size // 1024} KiB of input and modelled by "
+             "llvm-mca 19 as Sapphire Rapids, beside the kernel benchmark on the same processor (128 KiB, "
+             f"fastest of 5) in cycles at the {megahertz:.0f} MHz it measures.", ""]
+    table_rows = []
     for level, kind, _, per_cpu in rows:
         estimated = per_cpu["sapphirerapids"] / size
         actual = measured[(level, kind)]
         estimated_gain = portable_estimate[kind] / per_cpu["sapphirerapids"]
         measured_gain = measured[("portable", kind)] / actual
-        print(f"| {level} | {kind} | {estimated:.2f} | {actual:.2f} | {estimated / actual:.2f} | "
-              f"{estimated_gain:.2f} | {measured_gain:.2f} | {(estimated_gain / measured_gain - 1) * 100:+.0f}% |")
+        table_rows.append([level, kind, f"{estimated:.2f}", f"{actual:.2f}", f"{estimated / actual:.2f}",
+                           f"{estimated_gain:.2f}", f"{measured_gain:.2f}",
+                           f"{(estimated_gain / measured_gain - 1) * 100:+.0f}%"])
+    return lines + figures.table(["level", "input", "estimated cycles a byte", "measured cycles a byte",
+                                  "estimate ÷ measured", "estimated × portable", "measured × portable",
+                                  "gain overstated by"], table_rows)
 
 
 def main():
@@ -174,6 +175,7 @@ def main():
     parser.add_argument("--check-x86", action="store_true", help="check the method on this x86-64 processor")
     parser.add_argument("--bytes", type=int, default=16384, help="input bytes a trace")
     parser.add_argument("--build", default=None, help="the build folder (default build/estimate-ARCH)")
+    figures.add_arguments(parser)
     arguments = parser.parse_args()
     if arguments.check_x86:
         if platform.machine() != "x86_64":
@@ -186,12 +188,15 @@ def main():
         if not os.path.exists(benchmark):
             sys.exit(f"estimate.py: {benchmark} is missing: cmake --build --preset default --target kernel_benchmark")
         measured, megahertz = measured_cycles_a_byte(benchmark, program, levels)
-        x86_check(rows, measured, megahertz, arguments.bytes)
+        arguments.compiler = figures.compiler_of(os.path.dirname(os.path.dirname(program)))
+        figures.publish(arguments, "estimate-check-x86", x86_check(rows, measured, megahertz, arguments.bytes))
     else:
         cpus = ("neoverse-n1", "neoverse-v1")
         program = build(arguments.build or os.path.join(ROOT, "build", "estimate-aarch64"), "aarch64-linux-gnu.cmake")
         rows = estimate(program, ["qemu-aarch64"], ("portable", "neon"), cpus, "aarch64", arguments.bytes)
-        arm_table(rows, cpus, arguments.bytes)
+        arguments.compiler = figures.compiler_of(os.path.dirname(os.path.dirname(program)))
+        figures.publish(arguments, "arm-estimate", arm_table(rows, cpus, arguments.bytes),
+                        done="Traced and modelled")
     return 0
 
 

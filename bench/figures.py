@@ -5,12 +5,16 @@ puts it into the docs between `<!-- table: NAME -->` and `<!-- end -->`."""
 
 import datetime
 import os
+import re
 
 import machine
 
 
+UNNAMED = "an unnamed compiler"
+
+
 def add_arguments(parser):
-    parser.add_argument("--compiler", default="an unnamed compiler",
+    parser.add_argument("--compiler", default=UNNAMED,
                         help="the compiler that built the programs, as the caption names it")
     parser.add_argument("--figures", help="the folder each table is also written to, as NAME.md")
 
@@ -22,8 +26,22 @@ def compiler_name(compiler):
     return f"{names[identifier]} {version}" if identifier in names else compiler
 
 
-def caption(options):
-    return (f"Measured {datetime.date.today().isoformat()} on {machine.describe()}; "
+def compiler_of(folder):
+    """The compiler CMake found for a build folder, as "GNU 12.2.0"."""
+    found = {}
+    for root, _, files in os.walk(os.path.join(folder, "CMakeFiles")):
+        if "CMakeCXXCompiler.cmake" in files:
+            with open(os.path.join(root, "CMakeCXXCompiler.cmake")) as record:
+                for line in record:
+                    match = re.match(r'set\(CMAKE_CXX_COMPILER_(ID|VERSION) "([^"]*)"\)', line)
+                    if match:
+                        found[match.group(1)] = match.group(2)
+            break
+    return f"{found['ID']} {found.get('VERSION', '')}".strip() if "ID" in found else UNNAMED
+
+
+def caption(options, done="Measured"):
+    return (f"{done} {datetime.date.today().isoformat()} on {machine.describe()}; "
             f"built by {compiler_name(options.compiler)}.")
 
 
@@ -34,10 +52,10 @@ def table(header, rows):
     return lines
 
 
-def publish(options, name, lines):
+def publish(options, name, lines, done="Measured"):
     """Prints the caption and `lines`, and writes both to the figures folder
     when there is one."""
-    text = "\n".join([caption(options), ""] + lines) + "\n"
+    text = "\n".join([caption(options, done), ""] + lines) + "\n"
     print(f"\n<!-- table: {name} -->\n{text}<!-- end -->", flush=True)
     if options.figures:
         os.makedirs(options.figures, exist_ok=True)

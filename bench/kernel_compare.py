@@ -11,6 +11,7 @@ second. To compare a change with an earlier commit:
 """
 import argparse
 import json
+import os
 import subprocess
 import sys
 
@@ -39,6 +40,9 @@ def main():
     parser.add_argument("--min-time", default="0.2", help="seconds each benchmark runs at least, each run")
     figures.add_arguments(parser)
     arguments = parser.parse_args()
+    if arguments.compiler == figures.UNNAMED:
+        # The new build's folder: bench/kernel_benchmark in it.
+        arguments.compiler = figures.compiler_of(os.path.dirname(os.path.dirname(os.path.abspath(arguments.new))))
 
     best = {"old": {}, "new": {}}
     for _ in range(arguments.rounds):

@@ -214,12 +214,19 @@ struct Neon {
         }
     }
 
+    // Through stores of its own: a group's registers read by index would
+    // keep every group in memory.
     static Spilled spill(const Group& group) {
+        std::uint32_t high[8], low[8], negative[8];
+        for (int half = 0; half < 2; ++half) {
+            vst1q_u32(high + 4 * half, group.high[half]);
+            vst1q_u32(low + 4 * half, group.low[half]);
+            vst1q_u32(negative + 4 * half, group.negative[half]);
+        }
         Spilled spilled{};
         for (int k = 0; k < group_size; ++k) {
-            spilled.magnitude[k] =
-                group.high[k / 4][k % 4] * std::uint64_t{100000000} + group.low[k / 4][k % 4];
-            spilled.negative |= (group.negative[k / 4][k % 4] & 1U) << k;
+            spilled.magnitude[k] = high[k] * std::uint64_t{100000000} + low[k];
+            spilled.negative |= (negative[k] & 1U) << k;
         }
         return spilled;
     }

@@ -121,7 +121,7 @@ inline Scanned scan_blocks(const char* next, const char* end, std::int32_t* out,
             const TokenList tokens = tokens_ending_in(masks, marks, previous);
             const int converted = convert_tokens<Level>(block, tokens, at);
             if (converted < 0) [[unlikely]]
-                return stopped_in_block(block, tokens, converted, end, out, count,
+                return stopped_in_block(block, tokens.first_start, tokens.ends, converted, end, out, count,
                                         static_cast<std::int32_t>(at - out));
             at += converted;
             room_beyond_a_block -= converted;

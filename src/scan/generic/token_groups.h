@@ -116,16 +116,18 @@ template <class Level>
     return present;
 }
 
-// What the kernel returns when convert_tokens stopped in a block (`stop`),
-// with `made` numbers stored before the block.
-[[gnu::cold, gnu::noinline]] inline Scanned stopped_in_block(const char* block, const TokenList& tokens,
-                                                             int stop, const char* end, std::int32_t* out,
-                                                             std::int32_t count, std::int32_t made) {
+// What the kernel returns when convert_tokens stopped in a block (`stop`)
+// whose tokens began at `first_start` and ended at `ends` (of its TokenList,
+// passed alone so that the list stays in registers), with `made` numbers
+// stored before the block.
+[[gnu::cold, gnu::noinline]] inline Scanned stopped_in_block(const char* block, std::int64_t first_start,
+                                                             std::uint64_t ends, int stop, const char* end,
+                                                             std::int32_t* out, std::int32_t count,
+                                                             std::int32_t made) {
     // Token by token from the block's first token, storing its numbers
     // again, up to the one too long.
-    if (stop == too_long) return scan_tokens(block + tokens.first_start, end, out, count, made);
+    if (stop == too_long) return scan_tokens(block + first_start, end, out, count, made);
     const int last = out_of_range_at - stop;
-    std::uint64_t ends = tokens.ends;
     for (int i = 0; i < last; ++i) ends &= ends - 1;
     return {block + trailing_zeros(ends), made + last + 1, true};
 }
