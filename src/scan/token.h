@@ -6,13 +6,11 @@
 
 namespace scan {
 // Internal linkage: the levels' units include this header under different
-// instruction-set flags, and the linker must never let one level's copy of
-// a function stand in for another's. For the same reason the levels call
-// no function of the standard library that an unoptimised build would emit
-// out of line (std::popcount, std::min, std::array's operator[], ...): such
-// a copy has vague linkage, one unit's copy serves every unit, and an AVX2
-// copy would then run on a processor without AVX2. The helpers below stand
-// in for them; a test checks that the level units define no such symbol.
+// instruction-set flags, and no level's copy of a function may stand in for
+// another's. So the levels call no standard function that an unoptimised
+// build emits out of line with vague linkage (std::popcount, std::min, ...),
+// where one unit's AVX2 copy could serve all: the helpers below stand in,
+// and a test checks that the level units define no such symbol.
 namespace {
 
 // The white space of the "C" locale: space, \t, \n, \v, \f and \r.
@@ -31,7 +29,17 @@ inline bool is_digit(char c) { return static_cast<unsigned char>(c) - unsigned{'
 // zeros is asked for.
 inline int trailing_zeros(std::uint64_t bits) { return bits == 0 ? 64 : __builtin_ctzll(bits); }
 inline int leading_zeros(std::uint64_t bits) { return bits == 0 ? 64 : __builtin_clzll(bits); }
-inline int count_ones(std::uint64_t bits) { return __builtin_popcountll(bits); }
+// Without a popcount instruction (x86-64's baseline) the builtin calls
+// libgcc, and the executable would need libgcc_s: the bits are added here.
+inline int count_ones(std::uint64_t bits) {
+#if defined(__x86_64__) && !defined(__POPCNT__)
+    bits -= (bits >> 1) & 0x5555555555555555;
+    bits = (bits & 0x3333333333333333) + ((bits >> 2) & 0x3333333333333333);
+    return static_cast<int>((((bits + (bits >> 4)) & 0x0F0F0F0F0F0F0F0F) * 0x0101010101010101) >> 56);
+#else
+    return __builtin_popcountll(bits);
+#endif
+}
 // The position of the highest set bit of a word that is not 0.
 inline int highest_bit(std::uint64_t bits) { return 63 ^ __builtin_clzll(bits); }
 template <class Integer>

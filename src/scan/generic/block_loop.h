@@ -1,10 +1,8 @@
-// The block algorithm every vector level shares, written once over a level's
-// instructions (`Level`, one struct a unit): 64 bytes at a time, classified
-// into masks of one bit a byte; the tokens' starts and ends marked; the block
-// checked for anything uncommon; the tokens that end in it converted a group
-// at a time (token_groups.h); and what the next block needs carried over:
-// whether the last byte was white space or a leading sign, and where a
-// token still open at the end began. Nothing else waits on the block before.
+// The block algorithm every vector level shares, written once over a level's instructions (`Level`, one
+// struct a unit): 64 bytes at a time, classified into masks of one bit a byte; the tokens' starts and ends
+// marked; the block checked for anything uncommon; the tokens that end in it converted a group at a time
+// (token_groups.h); and what the next block needs carried over: whether the last byte was white space or
+// a leading sign, and where a token still open at the end began. Nothing else waits on the block before.
 //
 // `Level` provides, besides what token_groups.h asks for:
 //   static BlockMasks classify(const char* block);  // the 64 bytes at block
@@ -49,13 +47,11 @@ struct TokenMarks {
             masks.signs & starts};
 }
 
-// Whether the block holds a byte that is neither white space, a digit nor
-// a sign that starts its token, a sign with no digit behind it, or a token
-// from the block before that has run for more than 16 bytes. (A sign in the
-// last byte has its digit checked in the next block.) Each of these makes a
-// token that the token-by-token loop refuses; the padding after the data is
-// NUL, so a block that reaches past the data is always uncommon. A token of
-// more than 15 digits is found as its group is converted.
+// Whether the block holds a byte that is neither white space, a digit nor a sign that starts its token, a
+// sign with no digit behind it, or a token from the block before that has run for more than 16 bytes. (A
+// sign in the last byte has its digit checked in the next block.) Each of these makes a token that the
+// token-by-token loop refuses; the padding after the data is NUL, so a block that reaches past the data
+// is always uncommon. A token of more than 15 digits is found as its group is converted.
 [[gnu::always_inline]] inline bool uncommon(const BlockMasks& masks, const TokenMarks& marks,
                                             const FromPreviousBlock& previous) {
     const std::uint64_t digit_after = (masks.digits >> 1) | (std::uint64_t{1} << 63);

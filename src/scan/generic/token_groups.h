@@ -1,9 +1,7 @@
-// The tokens that end in a clean block, converted a group at a time by a
-// level's instructions, with no branch on their lengths or signs: the level
-// turns a group into magnitudes and signs, checks their digit counts and
-// range at once and stores them; only a group with a magnitude beyond
-// 2147483647 goes number by number through the rules every level shares
-// (store_number).
+// The tokens that end in a clean block, converted a group at a time by a level's instructions, with no
+// branch on their lengths or signs: the level turns a group into magnitudes and signs, checks their digit
+// counts and range at once and stores them; only a group with a magnitude beyond 2147483647 goes number
+// by number through the rules every level shares (store_number).
 //
 // `Level` provides:
 //   static constexpr int group_size;          // tokens a group, at most 8
@@ -17,11 +15,9 @@
 //   static void store(const Group&, std::int32_t* at, int valid); // the first `valid`, all in range
 //   static Spilled spill(const Group&);       // magnitudes and signs in token order
 //
-// A token's bytes are those of a clean block: an optional sign and digits,
-// in all at most 80 bytes (a token from the block before that has run for
-// more than 16 makes its block uncommon). White space is before each, or its
-// sign: a token at the start of the data, where the byte before may be
-// anything, goes token by token.
+// A token's bytes are those of a clean block: an optional sign and digits, in all at most 80 bytes (a
+// token from the block before that has run for more than 16 makes its block uncommon). White space is
+// before each: a token at the start of the data, where the byte before may be anything, goes alone.
 #pragma once
 
 #include <cstdint>
@@ -116,10 +112,8 @@ template <class Level>
     return present;
 }
 
-// What the kernel returns when convert_tokens stopped in a block (`stop`)
-// whose tokens began at `first_start` and ended at `ends` (of its TokenList,
-// passed alone so that the list stays in registers), with `made` numbers
-// stored before the block.
+// What the kernel returns when convert_tokens stopped in a block (`stop`), with `made` numbers stored
+// before it; two fields of its TokenList, as the whole list would be kept in memory each block.
 [[gnu::cold, gnu::noinline]] inline Scanned stopped_in_block(const char* block, std::int64_t first_start,
                                                              std::uint64_t ends, int stop, const char* end,
                                                              std::int32_t* out, std::int32_t count,
