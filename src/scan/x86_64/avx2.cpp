@@ -99,11 +99,7 @@ struct Avx2 {
         unsigned negative;  // bit k: the next group's token k
 
         Groups(const char* block, const TokenList& list)
-            : block(block),
-              tokens(list),
-              negative(
-                  static_cast<unsigned>(_pext_u64(list.minus & list.later_starts, list.later_starts) << 1) |
-                  (block[list.first_start] == '-')) {}
+            : block(block), tokens(list), negative(static_cast<unsigned>(negative_tokens(block, list))) {}
 
         // The next two tokens' windows, one a 128-bit half.
         __m256i pair() {

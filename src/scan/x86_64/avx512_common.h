@@ -19,6 +19,7 @@
 #endif
 
 #include "../generic/block_loop.h"
+#include "windows.h"
 
 namespace scan {
 namespace {  // see token.h
@@ -51,12 +52,6 @@ inline constexpr auto last_bits_of_tokens = [] {
     }
     return table;
 }();
-
-// Bit k set when token k of the list is negative.
-[[gnu::always_inline]] inline std::uint64_t negative_tokens(const char* block, const TokenList& tokens) {
-    return (_pext_u64(tokens.minus & tokens.later_starts, tokens.later_starts) << 1) |
-           (block[tokens.first_start] == '-');
-}
 
 // Four tokens, each as the 16 bytes that end with it reversed in its lane
 // (its last digit first), to quads: four 32-bit values of four digits each,

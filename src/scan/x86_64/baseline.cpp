@@ -82,9 +82,9 @@ struct Baseline {
 
     static bool any_beyond_int32_max(const Group& group, int) { return group.magnitude > 2147483647; }
 
+    // Checked in range already: store_number's check folds away.
     static void store(const Group& group, std::int32_t* at, int) {
-        const auto bits = static_cast<std::uint32_t>(group.magnitude);
-        *at = static_cast<std::int32_t>(group.negative ? 0U - bits : bits);
+        store_number(*at, group.negative, group.magnitude);
     }
 
     static Spilled spill(const Group& group) { return {{group.magnitude}, group.negative}; }

@@ -1,12 +1,13 @@
-// A token's window, for the x86-64 levels that load one token at a time: the
-// 16 bytes that end at the white space after it, the bytes before the token
-// cleared by a mask of its length from a sliding table. The first byte is a
-// digit for a token of 16 digits or more, which keeps its last 16 bytes.
+// What the x86-64 levels share of a block's tokens: each one's sign, and its window for the levels that
+// load one at a time, the 16 bytes that end at the white space after it, those before it cleared by a
+// mask of its length from a sliding table (a token of 16 digits or more keeps its last 16: a digit first).
 #pragma once
 
-#include <emmintrin.h>
+#include <immintrin.h>
 
 #include <cstdint>
+
+#include "../generic/token_groups.h"
 
 namespace scan {
 namespace {  // see token.h
@@ -26,6 +27,14 @@ inline constexpr auto last_of_96 = [] {
     return _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(block + stop - 16)),
                          _mm_loadu_si128(reinterpret_cast<const __m128i*>(last_of_96.of + (stop - start))));
 }
+
+#if defined(__BMI2__)
+// Bit k set when token k of the list is negative: the minus signs at the later starts, gathered.
+[[gnu::always_inline]] inline std::uint64_t negative_tokens(const char* block, const TokenList& tokens) {
+    return (_pext_u64(tokens.minus & tokens.later_starts, tokens.later_starts) << 1) |
+           (block[tokens.first_start] == '-');
+}
+#endif
 
 }  // namespace
 }  // namespace scan
