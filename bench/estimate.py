@@ -31,6 +31,7 @@ import sys
 import tempfile
 
 import figures
+from kernel_table import fastest_runs
 
 ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
 INPUTS = ("int32", "0-999")
@@ -52,12 +53,12 @@ def disassembly(program, triple):
     branch targets made plain numbers, which llvm-mca takes."""
     listing = subprocess.run(["llvm-objdump-19", "-d", "--no-show-raw-insn", program], check=True,
                              capture_output=True, text=True).stdout
+    comment = r"\s*//.*$" if triple == "aarch64" else r"\s*#.*$"
     instructions = {}
     for line in listing.splitlines():
         match = re.match(r"\s*([0-9a-f]+):\s+(.*)$", line)
         if not match:
             continue
-        comment = r"\s*//.*$" if triple == "aarch64" else r"\s*#.*$"
         text = re.sub(comment, "", match.group(2)).strip()
         # A branch's target, printed as an address and a symbol: any offset will do.
         text = re.sub(r"0x[0-9a-f]+ <[^>]*>$", "0", text)
@@ -70,13 +71,13 @@ def mark(program, name):
     return int(next(line.split()[0] for line in symbols.splitlines() if line.endswith(" " + name)), 16)
 
 
-def trace(program, emulator, level, kind, size):
-    """The instructions executed between the marks, in order."""
+def trace(program, marks, emulator, level, kind, size):
+    """The instructions executed between the marks (begin, end), in order."""
+    begin, end = marks
     with tempfile.TemporaryDirectory() as scratch:
         log = os.path.join(scratch, "exec.log")
         subprocess.run(emulator + ["-singlestep", "-d", "exec,nochain", "-D", log, program, level, kind, str(size)],
                        check=True, stdout=subprocess.DEVNULL)
-        begin, end = mark(program, "kernel_trace_begin"), mark(program, "kernel_trace_end")
         executed, inside = [], False
         with open(log) as lines:
             for line in lines:
@@ -105,10 +106,11 @@ def cycles(instructions, triple, cpu):
 
 def estimate(program, emulator, levels, cpus, triple, size):
     text = disassembly(program, triple)
+    marks = mark(program, "kernel_trace_begin"), mark(program, "kernel_trace_end")
     rows = []
     for kind in INPUTS:
         for level in levels:
-            executed = trace(program, emulator, level, kind, size)
+            executed = trace(program, marks, emulator, level, kind, size)
             instructions = [text[address] for address in executed]
             rows.append((level, kind, len(instructions), {cpu: cycles(instructions, triple, cpu) for cpu in cpus}))
     return rows
@@ -138,15 +140,12 @@ def measured_cycles_a_byte(benchmark, program, levels):
     nominal clock)."""
     megahertz = 1000 * max(float(subprocess.run([program, "--clock"], check=True, capture_output=True,
                                                 text=True).stdout) for _ in range(5))
-    best = {}
+    runs = {}
     for _ in range(5):
-        report = subprocess.run([benchmark, "--benchmark_filter=/128KiB", "--benchmark_format=json",
-                                 "--benchmark_min_time=0.2"], check=True, capture_output=True, text=True).stdout
-        for entry in json.loads(report)["benchmarks"]:
-            level, kind = entry["name"].split("/")[:2]
-            if level in levels and not entry.get("error_occurred"):
-                rate = megahertz * 1e6 / entry["bytes_per_second"]
-                best[(level, kind)] = min(best.get((level, kind), rate), rate)
+        fastest_runs(benchmark, ["--benchmark_filter=/128KiB", "--benchmark_min_time=0.2"], runs)
+    # A benchmark's name is level/input/size.
+    best = {tuple(name.split("/")[:2]): megahertz * 1e6 / rate for name, (rate, _) in runs.items()
+            if name.split("/")[0] in levels}
     return best, megahertz
 
 
@@ -188,13 +187,13 @@ def main():
         if not os.path.exists(benchmark):
             sys.exit(f"estimate.py: {benchmark} is missing: cmake --build --preset default --target kernel_benchmark")
         measured, megahertz = measured_cycles_a_byte(benchmark, program, levels)
-        arguments.compiler = figures.compiler_of(os.path.dirname(os.path.dirname(program)))
+        figures.name_compiler(arguments, os.path.dirname(os.path.dirname(program)))
         figures.publish(arguments, "estimate-check-x86", x86_check(rows, measured, megahertz, arguments.bytes))
     else:
         cpus = ("neoverse-n1", "neoverse-v1")
         program = build(arguments.build or os.path.join(ROOT, "build", "estimate-aarch64"), "aarch64-linux-gnu.cmake")
         rows = estimate(program, ["qemu-aarch64"], ("portable", "neon"), cpus, "aarch64", arguments.bytes)
-        arguments.compiler = figures.compiler_of(os.path.dirname(os.path.dirname(program)))
+        figures.name_compiler(arguments, os.path.dirname(os.path.dirname(program)))
         figures.publish(arguments, "arm-estimate", arm_table(rows, cpus, arguments.bytes),
                         done="Traced and modelled")
     return 0

@@ -40,6 +40,12 @@ def compiler_of(folder):
     return f"{found['ID']} {found.get('VERSION', '')}".strip() if "ID" in found else UNNAMED
 
 
+def name_compiler(options, folder):
+    """Where --compiler named none, the compiler of the build folder."""
+    if options.compiler == UNNAMED:
+        options.compiler = compiler_of(folder)
+
+
 def caption(options, done="Measured"):
     return (f"{done} {datetime.date.today().isoformat()} on {machine.describe()}; "
             f"built by {compiler_name(options.compiler)}.")

@@ -10,25 +10,11 @@ second. To compare a change with an earlier commit:
         --new build/default/bench/kernel_benchmark --filter '128KiB' --rounds 5
 """
 import argparse
-import json
 import os
-import subprocess
 import sys
 
 import figures
-
-
-def run(binary, filter_regex, min_time):
-    completed = subprocess.run(
-        [binary, f"--benchmark_filter={filter_regex}", "--benchmark_format=json",
-         f"--benchmark_min_time={min_time}"],
-        check=True, capture_output=True, text=True)
-    found = {}
-    for entry in json.loads(completed.stdout)["benchmarks"]:
-        if entry.get("error_occurred"):
-            continue
-        found[entry["name"]] = (entry["bytes_per_second"], entry["ns/number"])
-    return found
+from kernel_table import fastest_runs
 
 
 def main():
@@ -40,17 +26,15 @@ def main():
     parser.add_argument("--min-time", default="0.2", help="seconds each benchmark runs at least, each run")
     figures.add_arguments(parser)
     arguments = parser.parse_args()
-    if arguments.compiler == figures.UNNAMED:
-        # The new build's folder: bench/kernel_benchmark in it.
-        arguments.compiler = figures.compiler_of(os.path.dirname(os.path.dirname(os.path.abspath(arguments.new))))
+    # The new build's folder: bench/kernel_benchmark in it.
+    figures.name_compiler(arguments, os.path.dirname(os.path.dirname(os.path.abspath(arguments.new))))
 
     best = {"old": {}, "new": {}}
     for _ in range(arguments.rounds):
         for build in ("old", "new"):
-            for name, (rate, per_number) in run(getattr(arguments, build), arguments.filter,
-                                                arguments.min_time).items():
-                if name not in best[build] or rate > best[build][name][0]:
-                    best[build][name] = (rate, per_number)
+            fastest_runs(getattr(arguments, build),
+                         [f"--benchmark_filter={arguments.filter}", f"--benchmark_min_time={arguments.min_time}"],
+                         best[build])
 
     rows = []
     for name in best["new"]:

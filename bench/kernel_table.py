@@ -19,20 +19,20 @@ COLUMNS = [("int32/128KiB", "random int32, 128 KiB"), ("int32/110MB", "random in
            ("0-999/128KiB", "0-999, 128 KiB"), ("0-999/110MB", "0-999, 110 MiB")]
 
 
-def fastest_runs(benchmark, repetitions, filter_regex):
-    """{(level, input): (bytes a second, ns a number)}, the fastest repetition of each."""
-    completed = subprocess.run(
-        [benchmark, f"--benchmark_repetitions={repetitions}", "--benchmark_enable_random_interleaving=true",
-         f"--benchmark_filter={filter_regex}", "--benchmark_format=json"],
-        check=True, capture_output=True, text=True)
-    best = {}
-    for entry in json.loads(completed.stdout)["benchmarks"]:
-        if entry.get("error_occurred") or entry.get("run_type") != "iteration":
+def fastest_runs(benchmark, options, best=None):
+    """Runs the kernel benchmark with `options` and keeps in `best`, {name:
+    (bytes a second, ns a number)}, the fastest run of each benchmark over
+    this run and those before it; returns `best`. Skipped benchmarks (a
+    level this processor lacks) and the repetitions' aggregates are left out."""
+    best = {} if best is None else best
+    report = subprocess.run([benchmark, "--benchmark_format=json", *options], check=True, capture_output=True,
+                            text=True).stdout
+    for entry in json.loads(report)["benchmarks"]:
+        if entry.get("error_occurred") or entry.get("run_type", "iteration") != "iteration":
             continue
-        level, shape, size = entry["name"].split("/")[:3]
-        key = (level, f"{shape}/{size}")
-        if key not in best or entry["bytes_per_second"] > best[key][0]:
-            best[key] = (entry["bytes_per_second"], entry["ns/number"])
+        name = entry["name"]
+        if name not in best or entry["bytes_per_second"] > best[name][0]:
+            best[name] = (entry["bytes_per_second"], entry["ns/number"])
     return best
 
 
@@ -44,7 +44,11 @@ def main():
     figures.add_arguments(parser)
     options = parser.parse_args()
 
-    best = fastest_runs(options.benchmark, options.repetitions, options.filter)
+    runs = fastest_runs(options.benchmark, [f"--benchmark_repetitions={options.repetitions}",
+                                            "--benchmark_enable_random_interleaving=true",
+                                            f"--benchmark_filter={options.filter}"])
+    # A benchmark's name is level/shape/size.
+    best = {(name.split("/")[0], "/".join(name.split("/")[1:3])): run for name, run in runs.items()}
     if not best:
         sys.exit("the kernel benchmark measured nothing")
     # The byte loop, then the levels slowest first, as levels.def lists them.

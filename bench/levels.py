@@ -55,14 +55,25 @@ def features():
     return found
 
 
+def cpuinfo_field(name):
+    """The first value of a field of /proc/cpuinfo, or None."""
+    try:
+        with open("/proc/cpuinfo") as cpuinfo:
+            for line in cpuinfo:
+                if line.split(":", 1)[0].strip() == name:
+                    return line.split(":", 1)[1].strip()
+    except OSError:
+        pass
+    return None
+
+
 def cpu_flags():
     """The processor's flags in /proc/cpuinfo (x86-64's flags, 64-bit ARM's
     Features), or None where there are none."""
-    try:
-        with open("/proc/cpuinfo") as cpuinfo:
-            return set(next(line for line in cpuinfo if line.startswith(("flags", "Features"))).split(":", 1)[1].split())
-    except (OSError, StopIteration):
-        return None
+    flags = cpuinfo_field("flags")
+    if flags is None:
+        flags = cpuinfo_field("Features")
+    return None if flags is None else set(flags.split())
 
 
 def main():

@@ -6,19 +6,8 @@ import platform
 import levels
 
 
-def _cpuinfo_field(name):
-    try:
-        with open("/proc/cpuinfo") as cpuinfo:
-            for line in cpuinfo:
-                if line.split(":", 1)[0].strip() == name:
-                    return line.split(":", 1)[1].strip()
-    except OSError:
-        pass
-    return None
-
-
 def cpu_name():
-    return _cpuinfo_field("model name") or platform.processor() or "unknown processor"
+    return levels.cpuinfo_field("model name") or platform.processor() or "unknown processor"
 
 
 def cpu_levels():
@@ -47,6 +36,6 @@ def describe():
     """The processor as /proc/cpuinfo names it (a virtual machine's model
     name may say little, so its family and model numbers too), the features
     that choose a kernel level, the cores and the system."""
-    family, model = _cpuinfo_field("cpu family"), _cpuinfo_field("model")
+    family, model = levels.cpuinfo_field("cpu family"), levels.cpuinfo_field("model")
     numbers = f"family {family} model {model}; " if family and model else ""
     return f"{cpu_name()} ({numbers}{cpu_levels()}), {os.cpu_count()} cores, {system_name()}"
