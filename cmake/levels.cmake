@@ -8,13 +8,10 @@
 # INTSTATS_IF_family(yes, no) is `yes` for this build's family (and `any`)
 # and `no` for every other family that levels.def, report_clones.def or
 # processor_features.def names: the C++ code's only test of a family.
-if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64)$")
-  set(INTSTATS_ARCHITECTURE x86_64)
-elseif(CMAKE_SYSTEM_PROCESSOR MATCHES "^(aarch64|arm64|ARM64)$")
-  set(INTSTATS_ARCHITECTURE aarch64)
-else()
-  set(INTSTATS_ARCHITECTURE ${CMAKE_SYSTEM_PROCESSOR})
-endif()
+# The family as the kernel and RPM name it, whatever the system calls it.
+string(TOLOWER "${CMAKE_SYSTEM_PROCESSOR}" INTSTATS_ARCHITECTURE)
+string(REGEX REPLACE "^(amd64|x64)$" "x86_64" INTSTATS_ARCHITECTURE "${INTSTATS_ARCHITECTURE}")
+string(REGEX REPLACE "^arm64$" "aarch64" INTSTATS_ARCHITECTURE "${INTSTATS_ARCHITECTURE}")
 
 set(lists src/scan/levels.def src/report_clones.def src/processor_features.def)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${lists})

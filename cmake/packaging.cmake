@@ -52,10 +52,9 @@ if(NOT manual_page_written STREQUAL manual_page)
   file(WRITE ${versioned_manual_page_file} "${manual_page}")
 endif()
 
-# The processor as the kernel and RPM name it, and as Debian does.
-string(TOLOWER "${CMAKE_SYSTEM_PROCESSOR}" linux_architecture)
-string(REGEX REPLACE "^(amd64|x64)$" "x86_64" linux_architecture "${linux_architecture}")
-string(REGEX REPLACE "^arm64$" "aarch64" linux_architecture "${linux_architecture}")
+# The processor as the kernel and RPM name it (cmake/levels.cmake), and as
+# Debian does.
+set(linux_architecture ${INTSTATS_ARCHITECTURE})
 string(REGEX REPLACE "^x86_64$" "amd64" debian_architecture "${linux_architecture}")
 string(REGEX REPLACE "^aarch64$" "arm64" debian_architecture "${debian_architecture}")
 
