@@ -18,8 +18,8 @@
 namespace {
 
 // One level's kernel, or the byte loop when there is no level.
-scan::Scanned scan_with(std::optional<scan::Level> level, const char* begin, const char* end, std::int32_t* out,
-                        std::int32_t count) {
+scan::Scanned scan_with(std::optional<scan::Level> level, const char* begin, const char* end,
+                        std::int32_t* out, std::int32_t count) {
     if (level) return scan::scan_numbers(*level, begin, end, out, count);
     return scan::scan_tokens(begin, end, out, count, 0);
 }

@@ -40,7 +40,8 @@ enum feature_set {
 // none for the features of other processor families.
 #define not_in_glibc UINT_MAX
 static const unsigned int glibc_index[feature_count] = {
-#define INTSTATS_FEATURE(name, architecture, query, check, macro) INTSTATS_IF_##architecture(x86_cpu_##query, not_in_glibc),
+#define INTSTATS_FEATURE(name, architecture, query, check, macro) \
+    INTSTATS_IF_##architecture(x86_cpu_##query, not_in_glibc),
 #include "processor_features.def"
 #undef INTSTATS_FEATURE
 };

@@ -40,7 +40,7 @@ namespace processor {
 std::string_view name(Feature feature) {
     switch (feature) {
 #define INTSTATS_FEATURE(name, architecture, query, check, macro) \
-    case Feature::name:                                    \
+    case Feature::name:                                           \
         return #name;
 #include "processor_features.def"
 #undef INTSTATS_FEATURE

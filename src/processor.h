@@ -29,10 +29,18 @@ inline constexpr FeatureSet bit(Feature feature) { return FeatureSet{1} << stati
 // features a level needs as `avx2 | bmi1`; `none` is the empty set.
 namespace features {
 inline constexpr FeatureSet none = 0;
-#define INTSTATS_FEATURE(name, architecture, query, check, macro) inline constexpr FeatureSet name = bit(Feature::name);
+#define INTSTATS_FEATURE(name, architecture, query, check, macro) \
+    inline constexpr FeatureSet name = bit(Feature::name);
 #include "processor_features.def"
 #undef INTSTATS_FEATURE
 }  // namespace features
+
+// The set a list's line names, as `avx2 | bmi1` or `none`.
+#define INTSTATS_FEATURE_SET(needs)            \
+    [] {                                       \
+        using namespace ::processor::features; \
+        return ::processor::FeatureSet{needs}; \
+    }()
 
 // The name /proc/cpuinfo gives the feature.
 std::string_view name(Feature feature);

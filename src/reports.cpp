@@ -83,13 +83,8 @@ struct Passes {
 #include "report_clones.def"
 #undef INTSTATS_REPORT_CLONE
 
-#define INTSTATS_ROW(name, needs)                \
-    Passes{#name,                                \
-           [] {                                  \
-               using namespace processor::features; \
-               return processor::FeatureSet{needs}; \
-           }(),                                  \
-           smallest_##name, largest_##name, wrapping_sum_##name},
+#define INTSTATS_ROW(name, needs) \
+    Passes{#name, INTSTATS_FEATURE_SET(needs), smallest_##name, largest_##name, wrapping_sum_##name},
 constexpr Passes clones[] = {
 #define INTSTATS_REPORT_CLONE(name, architecture, target, needs) \
     INTSTATS_IF_##architecture(INTSTATS_ROW(name, needs), )

@@ -98,13 +98,8 @@ TEST(Dispatch, ChoosesTheFastestLevelAndCloneThisProcessorHas) {
     const auto consider = [&](const char* name, processor::FeatureSet needs) {
         if (all_offered(needs, offered)) clone = name;
     };
-#define INTSTATS_REPORT_CLONE(name, architecture, target, needs)                 \
-    INTSTATS_IF_##architecture(consider(#name,                                   \
-                                        [] {                                     \
-                                            using namespace processor::features; \
-                                            return processor::FeatureSet{needs}; \
-                                        }());                                    \
-                               , )
+#define INTSTATS_REPORT_CLONE(name, architecture, target, needs) \
+    INTSTATS_IF_##architecture(consider(#name, INTSTATS_FEATURE_SET(needs));, )
 #include "report_clones.def"
 #undef INTSTATS_REPORT_CLONE
     EXPECT_EQ(report_clone(), clone);

@@ -16,11 +16,8 @@ struct LevelRow {
 
 // A level's kernel where this build is for the level's processor family.
 constexpr LevelRow levels[] = {
-#define INTSTATS_LEVEL(name, architecture, unit, flags, needs)          \
-    {#name, INTSTATS_IF_##architecture(scan_##name, nullptr), [] {      \
-         using namespace processor::features;                           \
-         return processor::FeatureSet{needs};                           \
-     }()},
+#define INTSTATS_LEVEL(name, architecture, unit, flags, needs) \
+    {#name, INTSTATS_IF_##architecture(scan_##name, nullptr), INTSTATS_FEATURE_SET(needs)},
 #include "levels.def"
 #undef INTSTATS_LEVEL
 };
