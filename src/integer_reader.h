@@ -64,7 +64,10 @@ public:
     IntegerReader& operator>>(std::int32_t& value);
 
     // The same as `while (made < count && *this) *this >> first[made++];`,
-    // returning `made`, but many times faster on long runs of numbers.
+    // returning `made`, but many times faster on long runs of numbers; past
+    // the numbers made, up to `count`, it may store 0 (the kernel's stores
+    // write whole registers), so the numbers not made read 0 as in fresh
+    // storage.
     std::int32_t extract_many(std::int32_t* first, std::int32_t count);
 
     bool good() const { return !failed_ && !at_end_; }

@@ -26,7 +26,9 @@ namespace reader_reference {
 // `>>` at a time until they fail, then make one more.
 using Script = std::vector<int>;
 
-// Stored into every target before a step, so that "stores nothing" shows.
+// Stored into the target of each `>>` before it, so that "stores nothing"
+// shows. The targets of extract_many hold 0 before it, as the program's
+// storage does: past the numbers it makes, it may store 0 where they were.
 constexpr std::int32_t untouched = 0x5EED;
 
 template <class Stream>
@@ -58,7 +60,7 @@ std::string run_script(Stream& in, ExtractMany extract_many, const Script& scrip
         if (step_kind == 0) {
             single();
         } else {
-            std::vector<std::int32_t> values(static_cast<std::size_t>(step_kind), untouched);
+            std::vector<std::int32_t> values(static_cast<std::size_t>(step_kind), 0);
             const int made = extract_many(values.data(), step_kind);
             record(step_kind, values, made);
         }

@@ -78,12 +78,17 @@ Outcome kernel_scan(scan::Level level, std::string_view data, std::int32_t count
     buffer += data;
     buffer.append(scan::padding_after, '\0');
     const char* const begin = buffer.data() + scan::padding_before;
-    // No more numbers than every other byte, and one more that must stay untouched.
-    const std::size_t room =
-        std::min<std::size_t>(static_cast<std::size_t>(std::max(count, 0)), data.size() / 2 + 1);
-    std::vector<std::int32_t> out(room + 1, 0x5EED);
+    // Room for the count, or for no more numbers than every other byte and a
+    // block's stores past them, zeroed as the program's storage is; and one
+    // more that must stay untouched. Past the numbers made, 0 must stay.
+    const std::size_t room = std::min<std::size_t>(static_cast<std::size_t>(std::max(count, 0)),
+                                                   data.size() / 2 + 1 + 64);
+    std::vector<std::int32_t> out(room + 1, 0);
+    out[room] = 0x5EED;
     const scan::Scanned scanned = scan::scan_numbers(level, begin, begin + data.size(), out.data(), count);
-    if (out[static_cast<std::size_t>(scanned.made)] != 0x5EED) return {0, {}, true};  // wrote past the count
+    const auto past = out.begin() + scanned.made;
+    if (out[room] != 0x5EED || std::any_of(past, out.end() - 1, [](std::int32_t n) { return n != 0; }))
+        return {0, {}, true};  // wrote past the count, or left a number past those made
     out.resize(static_cast<std::size_t>(scanned.made));
     return {static_cast<std::size_t>(scanned.next - begin), out, scanned.out_of_range};
 }

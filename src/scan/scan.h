@@ -58,7 +58,9 @@ struct Scanned {
 // token that is not (leaving it to a byte-at-a-time reader, which may need
 // to read further), after a number out of range, after `count` numbers, or
 // at `end` when only white space is left. `next` must be where an
-// extraction would begin. Every level returns the same result.
+// extraction would begin. Every level returns the same result. `out` must
+// have room for `count` numbers: past the numbers made, a level may store 0
+// where its stores wrote whole registers.
 Scanned scan_numbers(Level level, const char* next, const char* end, std::int32_t* out, std::int32_t count);
 
 }  // namespace scan

@@ -1,6 +1,7 @@
 // The 64-bit ARM level: Advanced SIMD, which every AArch64 processor has, in
 // the shared block algorithm (generic/block_loop.h). A block is four 16-byte
-// registers; the tokens that end in it go six at a time.
+// registers; the tokens that end in it go six at a time, or eight at a time
+// on the short path.
 //
 // A byte's class is a table lookup by its low four bits and a comparison;
 // a class's 64-bit mask is its bytes ANDed with bit weights and added
@@ -16,6 +17,8 @@
 #endif
 #include <arm_acle.h>
 #include <arm_neon.h>
+
+#include <cstring>
 
 #include "../generic/block_loop.h"
 #include "../kernels.h"
@@ -94,6 +97,33 @@ uint32x4_t octets_of(const WeighedToken& first, const WeighedToken& second) {
                       vmull_high_u16(quads, vcombine_u16(ten_thousand_one, ten_thousand_one)));
 }
 
+// The 4 bytes at p as a 32-bit word, the first lowest.
+std::uint32_t word_at(const char* p) {
+    std::uint32_t word;
+    std::memcpy(&word, p, sizeof word);
+    return word;
+}
+
+// Four short tokens' words (short_tokens.h), each 32-bit lane the 4 bytes
+// that end with a token's last digit, to their numbers.
+int32x4_t short_numbers(uint32x4_t words) {
+    const uint8x16_t bytes = vreinterpretq_u8_u32(words);
+    const uint8x16_t values = vsubq_u8(bytes, vdupq_n_u8('0'));
+    const uint32x4_t digits = vreinterpretq_u32_u8(vcltq_u8(values, vdupq_n_u8(10)));
+    // A byte is a digit of the run when the bytes above it in its lane are:
+    // each lane shifted down by one byte and by two, ones shifted in.
+    const uint32x4_t ones = vdupq_n_u32(~0U);
+    const uint32x4_t run = vandq_u32(digits, vandq_u32(vsriq_n_u32(ones, digits, 8), vsriq_n_u32(ones, digits, 16)));
+    const uint8x16_t kept = vandq_u8(values, vreinterpretq_u8_u32(run));
+    const uint8x8_t weights = vreinterpret_u8_u32(vdup_n_u32(0x010A6400));  // 0, 100, 10, 1
+    const uint32x4_t magnitudes = vpaddlq_u16(
+        vpaddq_u16(vmull_u8(vget_low_u8(kept), weights), vmull_high_u8(kept, vcombine_u8(weights, weights))));
+    // The sign is the byte below the run.
+    const uint32x4_t minus = vandq_u32(vreinterpretq_u32_u8(vceqq_u8(bytes, vdupq_n_u8('-'))), vshrq_n_u32(run, 8));
+    const uint32x4_t negative = vtstq_u32(minus, minus);
+    return vreinterpretq_s32_u32(vsubq_u32(veorq_u32(magnitudes, negative), negative));
+}
+
 struct Neon {
     // No minus signs: a token's sign is the byte before its digits.
     static BlockMasks classify(const char* block) {
@@ -115,6 +145,7 @@ struct Neon {
     // Tokens converted at once: three pairs, which for random 32-bit
     // numbers (five or six a block) is one group a block.
     static constexpr int group_size = 6;
+    static constexpr int numbers_a_store = 6;  // exactly the valid ones, by stores that overlap
 
     // Tokens 0 to 3 in the first registers, 4 and 5 in lanes 0 and 1 of the second.
     struct Group {
@@ -213,6 +244,31 @@ struct Neon {
             vst1q_lane_s32(at, vreinterpretq_s32_u32(first), 0);
         }
     }
+
+    static constexpr int short_group_size = 8;
+
+    struct ShortGroups {
+        const char* block;
+        std::uint64_t ends;
+
+        ShortGroups(const char* block, const TokenList& list) : block(block), ends(list.ends) {}
+
+        // Past the last token, 4 bytes of the block's end, which store nothing that stays.
+        std::uint64_t next_word() {
+            const int stop = trailing_zeros(ends);
+            ends &= ends - 1;
+            return word_at(block + stop - 4);
+        }
+        uint32x4_t next_four() {
+            const std::uint64_t low = next_word() | next_word() << 32;
+            const std::uint64_t high = next_word() | next_word() << 32;
+            return vreinterpretq_u32_u64(vcombine_u64(vcreate_u64(low), vcreate_u64(high)));
+        }
+        void store_next(std::int32_t* at) {
+            vst1q_s32(at, short_numbers(next_four()));
+            vst1q_s32(at + 4, short_numbers(next_four()));
+        }
+    };
 
     // Through stores of its own: a group's registers read by index would
     // keep every group in memory.

@@ -2,15 +2,18 @@
 // struct a unit): 64 bytes at a time, classified into masks of one bit a byte; the tokens' starts and ends
 // marked; the block checked for anything uncommon; the tokens that end in it converted a group at a time
 // (token_groups.h); and what the next block needs carried over: whether the last byte was white space or
-// a leading sign, and where a token still open at the end began. Nothing else waits on the block before.
+// a leading sign, where a token still open at the end began, and its last digits. Nothing else waits on
+// the block before. A block whose tokens all have at most 3 digits takes the short path instead
+// (short_tokens.h), where the level has one.
 //
-// `Level` provides, besides what token_groups.h asks for:
+// `Level` provides, besides what token_groups.h and short_tokens.h ask for:
 //   static BlockMasks classify(const char* block);  // the 64 bytes at block
 #pragma once
 
 #include <cstdint>
 
 #include "../token_loop.h"
+#include "short_tokens.h"
 #include "token_groups.h"
 
 namespace scan {
@@ -29,6 +32,7 @@ struct FromPreviousBlock {
     std::uint64_t ended_white;      // 1 when its last byte was white space, or when there is none
     std::uint64_t ended_with_sign;  // 1 when its last byte was a token's leading sign
     std::int64_t open_start;        // where the token it ended in began, from the next block's start; else 0
+    std::uint64_t last_digits;      // bits 0 to 2: whether its last three bytes are digits
 };
 
 // Where a block's tokens lie: in each mask, bit i for byte i.
@@ -79,7 +83,7 @@ struct TokenMarks {
     const std::uint64_t ended_white = masks.white >> 63;
     const std::int64_t open_start =
         marks.starts != 0 ? highest_bit(marks.starts) - std::int64_t{64} : previous.open_start - 64;
-    return {ended_white, marks.leading_signs >> 63, ended_white != 0 ? 0 : open_start};
+    return {ended_white, marks.leading_signs >> 63, ended_white != 0 ? 0 : open_start, masks.digits >> 61};
 }
 
 // How far ahead of the block in hand to ask for the input: a read's buffer
@@ -87,21 +91,30 @@ struct TokenMarks {
 // AVX-512, 110 MB from memory (Intel Xeon): 1.2 GB/s without, 4.2 with 4 KiB; 1 and 8 KiB less.
 inline constexpr int prefetch_distance = 4096;
 
+// The most numbers a block's stores write from the block's first: its last group, whole, after the
+// groups before it, on the path of either kind.
 template <class Level>
-inline Scanned scan_blocks(const char* next, const char* end, std::int32_t* out, std::int32_t count) {
-    if (count <= 0) return {next, 0, false};
-    const char* block = next;
-    std::int32_t* at = out;
-    if (!is_space(*next)) {
-        // The byte before the first token may be anything: it goes alone.
-        const Scanned first = scan_tokens(next, end, out, 1, 0);
-        if (first.made == 0 || first.out_of_range || count == 1) return first;
-        block = first.next;
-        ++at;
-    }
-    FromPreviousBlock previous{1, 0, 0};  // where an extraction begins: as after white space
-    // While a whole block's tokens fit: the last few numbers go token by token.
-    std::int64_t room_beyond_a_block = std::int64_t{count} - (at - out) - most_tokens_a_block;
+inline constexpr std::int64_t most_written_a_block = [] {
+    const auto reach = [](int group, int store) { return (most_tokens_a_block - 1) / group * group + store; };
+    const int general = reach(Level::group_size, Level::numbers_a_store);
+    int short_path = 0;
+    if constexpr (has_short_path<Level>) short_path = reach(Level::short_group_size, Level::short_group_size);
+    return std::int64_t{general < short_path ? short_path : general};
+}();
+
+// Sets the numbers from `made` up to `written` to 0: a level's stores may write whole registers past the
+// last number, which the numbers after it overwrite unless the kernel stops there.
+inline void clear_past(std::int32_t* out, std::int32_t made, std::int64_t written) {
+    for (std::int64_t k = made; k < written; ++k) out[k] = 0;
+}
+
+template <class Level>
+[[gnu::always_inline]] inline Scanned blocks_from(const char* block, const char* end, std::int32_t* out,
+                                                  std::int32_t count, std::int32_t* at, std::int64_t& written) {
+    FromPreviousBlock previous{1, 0, 0, 0};  // where an extraction begins: as after white space
+    // While a whole block's numbers, and what the level's stores write past them, fit in the count: the
+    // last few numbers go token by token.
+    std::int64_t room_beyond_a_block = std::int64_t{count} - (at - out) - most_written_a_block<Level>;
     BlockMasks masks = Level::classify(block);
     while (block < end && room_beyond_a_block >= 0) {
         // Only inside the data: a pointer past the allocation may not be formed.
@@ -115,10 +128,16 @@ inline Scanned scan_blocks(const char* next, const char* end, std::int32_t* out,
         const FromPreviousBlock following = carried_over(masks, marks, previous);
         if (marks.ends != 0) {
             const TokenList tokens = tokens_ending_in(masks, marks, previous);
-            const int converted = convert_tokens<Level>(block, tokens, at);
-            if (converted < 0) [[unlikely]]
-                return stopped_in_block(block, tokens.first_start, tokens.ends, converted, end, out, count,
-                                        static_cast<std::int32_t>(at - out));
+            written = (at - out) + most_written_a_block<Level>;
+            int converted;
+            if (has_short_path<Level> && all_short(masks.digits, previous.last_digits)) {
+                converted = convert_short_tokens<Level>(block, tokens, at);
+            } else {
+                converted = convert_tokens<Level>(block, tokens, at);
+                if (converted < 0) [[unlikely]]
+                    return stopped_in_block(block, tokens.first_start, tokens.ends, converted, end, out, count,
+                                            static_cast<std::int32_t>(at - out));
+            }
             at += converted;
             room_beyond_a_block -= converted;
         }
@@ -131,6 +150,24 @@ inline Scanned scan_blocks(const char* next, const char* end, std::int32_t* out,
     // that made the block uncommon, or to the count.
     if (block < end) return scan_tokens(block + previous.open_start, end, out, count, made);
     return {previous.ended_white != 0 ? end : block + previous.open_start, made, false};
+}
+
+template <class Level>
+inline Scanned scan_blocks(const char* next, const char* end, std::int32_t* out, std::int32_t count) {
+    if (count <= 0) return {next, 0, false};
+    const char* block = next;
+    std::int32_t* at = out;
+    if (!is_space(*next)) {
+        // The byte before the first token may be anything: it goes alone.
+        const Scanned first = scan_tokens(next, end, out, 1, 0);
+        if (first.made == 0 || first.out_of_range || count == 1) return first;
+        block = first.next;
+        ++at;
+    }
+    std::int64_t written = 0;  // what the blocks' stores reach
+    const Scanned scanned = blocks_from<Level>(block, end, out, count, at, written);
+    clear_past(out, scanned.made, written);
+    return scanned;
 }
 
 }  // namespace

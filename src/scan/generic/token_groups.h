@@ -5,6 +5,7 @@
 //
 // `Level` provides:
 //   static constexpr int group_size;          // tokens a group, at most 8
+//   static constexpr int numbers_a_store;     // numbers a group's store writes: its own and any past them
 //   struct Group;                             // a group's magnitudes and signs, as the level holds them
 //   struct Groups {                           // the groups of one block's tokens, in order
 //       Groups(const char* block, const TokenList& tokens);
@@ -12,7 +13,8 @@
 //   };
 //   static bool any_too_long(const Group&, int valid);          // more than 15 digits, of the first `valid`
 //   static bool any_beyond_int32_max(const Group&, int valid);  // of its first `valid` tokens
-//   static void store(const Group&, std::int32_t* at, int valid); // the first `valid`, all in range
+//   static void store(const Group&, std::int32_t* at, int valid); // the first `valid`, all in range, and
+//                                                                  // up to numbers_a_store of any
 //   static Spilled spill(const Group&);       // magnitudes and signs in token order
 //
 // A token's bytes are those of a clean block: an optional sign and digits, in all at most 80 bytes (a

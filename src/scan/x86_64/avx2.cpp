@@ -1,6 +1,10 @@
 // The AVX2 level, for processors with AVX2, BMI1 and BMI2: the shared block
 // algorithm (generic/block_loop.h) over 32-byte registers. A block is two
-// loads; the tokens that end in it go six at a time, two to a register.
+// loads; the tokens that end in it go six at a time, two to a register, or
+// eight at a time on the short path. Nothing here is one of the instructions
+// that a processor with AVX2 may run in microcode (microcoded.def): signs
+// come from each token's window, not from a parallel bit extract, and
+// numbers are written by whole stores, not masked ones.
 #if !defined(__AVX2__) || !defined(__BMI__) || !defined(__BMI2__)
 #error "this unit is built for AVX2, BMI1 and BMI2 (its line in levels.def names the flags)"
 #endif
@@ -31,9 +35,6 @@ __m256i digits_of(__m256i bytes) {
     return _mm256_cmpeq_epi8(_mm256_min_epu8(from_zero, _mm256_set1_epi8(9)), from_zero);
 }
 
-// Lanes of 32 bits from `first_lanes + 8 - n` on: the first n of eight set.
-constexpr std::int32_t first_lanes[16] = {-1, -1, -1, -1, -1, -1, -1, -1, 0, 0, 0, 0, 0, 0, 0, 0};
-
 // Each half's number in four 32-bit quads of four digits, most significant
 // first. Bytes below '0' (white space, signs, cleared bytes) saturate to 0.
 __m256i quads_of(__m256i pair) {
@@ -50,12 +51,36 @@ __m256i magnitudes_of(__m256i quads) {
                             _mm256_srli_epi64(octets, 32));
 }
 
-// The magnitudes with their signs: all ones in the 64-bit lanes where the
-// bit of `negative` that `lane_bits` names is set.
-__m256i with_sign(__m256i magnitudes, unsigned negative, __m256i lane_bits) {
-    const __m256i lanes = _mm256_and_si256(_mm256_set1_epi64x(negative), lane_bits);
-    const __m256i all_ones = _mm256_cmpeq_epi64(lanes, lane_bits);
-    return _mm256_sub_epi64(_mm256_xor_si256(magnitudes, all_ones), all_ones);
+// Each 64-bit lane of `minus` 0 where its number is not negative: the
+// minus signs of two pairs' windows, a window's two halves ORed.
+__m256i positive_lanes(__m256i low_halves_minus, __m256i high_halves_minus) {
+    return _mm256_cmpeq_epi64(_mm256_or_si256(low_halves_minus, high_halves_minus), _mm256_setzero_si256());
+}
+
+// The magnitudes with their signs, all ones in `positive`'s lanes where a
+// number is not negative: positive - (m ^ positive) is m there, -m elsewhere.
+__m256i with_sign(__m256i magnitudes, __m256i positive) {
+    return _mm256_sub_epi64(positive, _mm256_xor_si256(magnitudes, positive));
+}
+
+// Eight short tokens' words (short_tokens.h), each 32-bit lane the 4 bytes
+// that end with a token's last digit, to their numbers.
+__m256i short_numbers(__m256i words) {
+    const __m256i values = _mm256_sub_epi8(words, _mm256_set1_epi8('0'));
+    const __m256i digits = _mm256_cmpeq_epi8(_mm256_min_epu8(values, _mm256_set1_epi8(9)), values);
+    // A byte is a digit of the run when the bytes above it in its lane are.
+    const __m256i run = _mm256_and_si256(
+        digits,
+        _mm256_and_si256(_mm256_or_si256(_mm256_srli_epi32(digits, 8), _mm256_set1_epi32(static_cast<std::int32_t>(0xFF000000U))),
+                         _mm256_or_si256(_mm256_srli_epi32(digits, 16), _mm256_set1_epi32(static_cast<std::int32_t>(0xFFFF0000U)))));
+    const __m256i magnitudes =
+        _mm256_madd_epi16(_mm256_maddubs_epi16(_mm256_and_si256(values, run), _mm256_set1_epi32(0x010A6400)),
+                          _mm256_set1_epi16(1));  // 0, 100, 10, 1
+    // The sign is the byte below the run.
+    const __m256i minus = _mm256_and_si256(_mm256_cmpeq_epi8(words, _mm256_set1_epi8('-')),
+                                           _mm256_srli_epi32(run, 8));
+    const __m256i positive = _mm256_cmpeq_epi32(minus, _mm256_setzero_si256());
+    return _mm256_sub_epi32(positive, _mm256_xor_si256(magnitudes, positive));
 }
 
 struct Avx2 {
@@ -83,12 +108,16 @@ struct Avx2 {
     // 2.97 (kernel benchmark, Intel Xeon, Sapphire Rapids class).
     static constexpr int group_size = 6;
 
+    // A store writes eight numbers, the group's six and two more.
+    static constexpr int numbers_a_store = 8;
+
     // Tokens 0 to 3 in lanes 0, 2, 1, 3 of the first register, tokens 4 and
     // 5 in lanes 0 and 2 of the second.
     struct Group {
         __m256i first_four;
         __m256i last_two;
-        unsigned negative;           // bit k: token k
+        __m256i first_four_positive;  // all ones in a lane whose number is not negative
+        __m256i last_two_positive;
         unsigned first_byte_digits;  // bits 0 and 16: a half's first byte, in any of the pairs, is a digit
     };
     static constexpr int lane_of_token[group_size] = {0, 2, 1, 3, 4, 6};
@@ -96,10 +125,8 @@ struct Avx2 {
     struct Groups {
         const char* block;
         TokenCursor tokens;
-        unsigned negative;  // bit k: the next group's token k
 
-        Groups(const char* block, const TokenList& list)
-            : block(block), tokens(list), negative(static_cast<unsigned>(negative_tokens(block, list))) {}
+        Groups(const char* block, const TokenList& list) : block(block), tokens(list) {}
 
         // The next two tokens' windows, one a 128-bit half.
         __m256i pair() {
@@ -109,21 +136,28 @@ struct Avx2 {
                                            window(block, high.start, high.stop), 1);
         }
 
-        // Packing the first two pairs orders their magnitudes 0, 2, 1, 3.
+        // Packing the first two pairs orders their magnitudes 0, 2, 1, 3,
+        // and so does unpacking their minus signs by 64-bit halves.
         Group next() {
             const __m256i first_two = pair();
             const __m256i middle_two = pair();
             const __m256i last_two = pair();
             // A sign or 0 in a first byte is below '0', and so is '+' | '-'.
             const __m256i first_bytes = _mm256_or_si256(_mm256_or_si256(first_two, middle_two), last_two);
-            const Group group{
-                magnitudes_of(_mm256_packs_epi32(quads_of(first_two), quads_of(middle_two))),
-                magnitudes_of(_mm256_packs_epi32(quads_of(last_two), _mm256_setzero_si256())), negative & 63,
-                static_cast<unsigned>(
-                    _mm256_movemask_epi8(_mm256_cmpgt_epi8(first_bytes, _mm256_set1_epi8('0' - 1)))) &
-                    0x00010001U};
-            negative >>= group_size;
-            return group;
+            // A window's only '-' is its token's sign.
+            const __m256i minus = _mm256_set1_epi8('-');
+            const __m256i first_minus = _mm256_cmpeq_epi8(first_two, minus);
+            const __m256i middle_minus = _mm256_cmpeq_epi8(middle_two, minus);
+            const __m256i last_minus = _mm256_cmpeq_epi8(last_two, minus);
+            return {magnitudes_of(_mm256_packs_epi32(quads_of(first_two), quads_of(middle_two))),
+                    magnitudes_of(_mm256_packs_epi32(quads_of(last_two), _mm256_setzero_si256())),
+                    positive_lanes(_mm256_unpacklo_epi64(first_minus, middle_minus),
+                                   _mm256_unpackhi_epi64(first_minus, middle_minus)),
+                    positive_lanes(_mm256_unpacklo_epi64(last_minus, _mm256_setzero_si256()),
+                                   _mm256_unpackhi_epi64(last_minus, _mm256_setzero_si256())),
+                    static_cast<unsigned>(
+                        _mm256_movemask_epi8(_mm256_cmpgt_epi8(first_bytes, _mm256_set1_epi8('0' - 1)))) &
+                        0x00010001U};
         }
     };
 
@@ -139,29 +173,43 @@ struct Avx2 {
         return !_mm256_testz_si256(beyond, beyond);
     }
 
-    // Two narrowing permutes put the numbers in order and one masked store
-    // writes them.
-    static void store(const Group& group, std::int32_t* at, int valid) {
+    // Two narrowing permutes put the numbers in order and one store writes
+    // them, and two more past them.
+    static void store(const Group& group, std::int32_t* at, int) {
         const __m256i values = _mm256_blend_epi32(
-            _mm256_permutevar8x32_epi32(
-                with_sign(group.first_four, group.negative, _mm256_setr_epi64x(1, 4, 2, 8)),
-                _mm256_setr_epi32(0, 4, 2, 6, 0, 0, 0, 0)),
-            _mm256_permutevar8x32_epi32(
-                with_sign(group.last_two, group.negative, _mm256_setr_epi64x(16, 0, 32, 0)),
-                _mm256_setr_epi32(0, 0, 0, 0, 0, 4, 0, 0)),
+            _mm256_permutevar8x32_epi32(with_sign(group.first_four, group.first_four_positive),
+                                        _mm256_setr_epi32(0, 4, 2, 6, 0, 0, 0, 0)),
+            _mm256_permutevar8x32_epi32(with_sign(group.last_two, group.last_two_positive),
+                                        _mm256_setr_epi32(0, 0, 0, 0, 0, 4, 0, 0)),
             0x30);
-        _mm256_maskstore_epi32(
-            at, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(first_lanes + 8 - valid)), values);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(at), values);
     }
 
     static Spilled spill(const Group& group) {
         alignas(32) std::uint64_t lanes[8];
+        alignas(32) std::uint64_t positive[8];
         _mm256_store_si256(reinterpret_cast<__m256i*>(lanes), group.first_four);
         _mm256_store_si256(reinterpret_cast<__m256i*>(lanes + 4), group.last_two);
-        Spilled spilled{{}, group.negative};
-        for (int k = 0; k < group_size; ++k) spilled.magnitude[k] = lanes[lane_of_token[k]];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(positive), group.first_four_positive);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(positive + 4), group.last_two_positive);
+        Spilled spilled{};
+        for (int k = 0; k < group_size; ++k) {
+            spilled.magnitude[k] = lanes[lane_of_token[k]];
+            spilled.negative |= (positive[lane_of_token[k]] == 0 ? 1U : 0U) << k;
+        }
         return spilled;
     }
+
+    static constexpr int short_group_size = 8;
+
+    struct ShortGroups : EndWords {
+        using EndWords::EndWords;
+        void store_next(std::int32_t* at) {
+            const __m128i first_four = next_four();
+            const __m256i words = _mm256_inserti128_si256(_mm256_castsi128_si256(first_four), next_four(), 1);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(at), short_numbers(words));
+        }
+    };
 };
 
 }  // namespace

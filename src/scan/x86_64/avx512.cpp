@@ -27,6 +27,11 @@ constexpr auto index_vectors = [] {
         // The positions of the current block in the window of the previous
         // and current blocks.
         alignas(64) std::int8_t position_in_window[64];
+        // For byte i of the short path's words, -4 + i % 4: added to a
+        // token's end, the 4 bytes before it, the last digit highest.
+        alignas(64) std::int8_t word_before_end[64];
+        // The token of each 32-bit lane in each short group: 16 * group + lane.
+        alignas(64) std::int8_t token_of_word[2][64];
         // The block before, where no token began there: no digits. Only
         // the white space before a token at the block's start is read.
         alignas(64) char no_digits[64];
@@ -39,39 +44,55 @@ constexpr auto index_vectors = [] {
                     static_cast<std::int8_t>(8 * group + 2 * (i / 16) + odd);
         }
         vectors.position_in_window[i] = static_cast<std::int8_t>(64 + i);
+        vectors.word_before_end[i] = static_cast<std::int8_t>(-4 + i % 4);
+        for (int group = 0; group < 2; ++group)
+            vectors.token_of_word[group][i] = static_cast<std::int8_t>(16 * group + i / 4);
     }
     return vectors;
 }();
 
 struct Avx512 : Avx512Common {
-    struct Groups {
-        // The 128-byte window: the block before is read only where a token
-        // began there.
+    // The 128-byte window: the block before is read only where a token
+    // began there.
+    struct Window {
         __m512i previous_bytes;
         __m512i current_bytes;
-        __m512i ends;            // byte k: the white space after token k, as a position in the window
-        std::uint64_t negative;  // bit k: token k
+        __m512i ends;  // byte k: the white space after token k, as a position in the window
         int group = 0;
 
-        Groups(const char* block, const TokenList& list)
+        Window(const char* block, const TokenList& list)
             : previous_bytes(load64(list.first_start < 0 ? block - 64 : index_vectors.no_digits)),
               current_bytes(load64(block)),
-              ends(_mm512_maskz_compress_epi8(list.ends, load64(index_vectors.position_in_window))),
-              negative(negative_tokens(block, list)) {}
+              ends(_mm512_maskz_compress_epi8(list.ends, load64(index_vectors.position_in_window))) {}
 
-        __m512i reversed_lanes(const std::int8_t* token_of_lane) const {
-            const __m512i lane_end = _mm512_permutexvar_epi8(load64(token_of_lane), ends);
-            return _mm512_permutex2var_epi8(
-                previous_bytes, _mm512_add_epi8(lane_end, load64(index_vectors.back_from_lane_end)),
-                current_bytes);
+        // Each byte of `token_of_byte` names a token, whose end `from_end` moves to a byte of the window.
+        __m512i gathered(const std::int8_t* token_of_byte, const std::int8_t* from_end) const {
+            const __m512i token_end = _mm512_permutexvar_epi8(load64(token_of_byte), ends);
+            return _mm512_permutex2var_epi8(previous_bytes, _mm512_add_epi8(token_end, load64(from_end)),
+                                            current_bytes);
         }
+    };
+
+    struct Groups : Window {
+        std::uint64_t negative;  // bit k: token k
+
+        Groups(const char* block, const TokenList& list) : Window(block, list), negative(negative_tokens(block, list)) {}
 
         Group next() {
-            const Group result =
-                group_of(reversed_lanes(index_vectors.token_of_lane[group][0]),
-                         reversed_lanes(index_vectors.token_of_lane[group][1]), negative >> (8 * group));
+            const Group result = group_of(gathered(index_vectors.token_of_lane[group][0], index_vectors.back_from_lane_end),
+                                          gathered(index_vectors.token_of_lane[group][1], index_vectors.back_from_lane_end),
+                                          negative >> (8 * group));
             ++group;
             return result;
+        }
+    };
+
+    // Sixteen tokens' words at once.
+    struct ShortGroups : Window {
+        using Window::Window;
+        void store_next(std::int32_t* at) {
+            _mm512_storeu_si512(at, short_numbers(gathered(index_vectors.token_of_word[group], index_vectors.word_before_end)));
+            ++group;
         }
     };
 };

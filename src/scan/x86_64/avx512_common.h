@@ -72,6 +72,24 @@ inline constexpr auto last_bits_of_tokens = [] {
     return _mm512_madd_epi16(pairs, held(_mm512_set1_epi32(0x00640001)));         // 1, 100
 }
 
+// Sixteen short tokens' words (short_tokens.h), each 32-bit lane the 4
+// bytes that end with a token's last digit, to their numbers.
+[[gnu::always_inline]] inline __m512i short_numbers(__m512i words) {
+    const __m512i values = _mm512_sub_epi8(words, bytes_of('0'));
+    const std::uint64_t digits = _mm512_cmple_epu8_mask(values, bytes_of(9));
+    // A byte is a digit of the run when the bytes above it in its lane are.
+    const std::uint64_t run =
+        digits & ((digits >> 1) | 0x8888888888888888U) & ((digits >> 2) | 0xCCCCCCCCCCCCCCCCU);
+    const __m512i magnitudes = _mm512_madd_epi16(
+        _mm512_maddubs_epi16(_mm512_maskz_mov_epi8(run, values), held(_mm512_set1_epi32(0x010A6400))),
+        held(_mm512_set1_epi16(1)));  // 0, 100, 10, 1
+    // The sign is the byte below the run.
+    const std::uint64_t minus = _mm512_cmpeq_epi8_mask(words, bytes_of('-')) & (run >> 1);
+    const __m512i minus_bytes = _mm512_movm_epi8(minus);
+    return _mm512_mask_sub_epi32(magnitudes, _mm512_test_epi32_mask(minus_bytes, minus_bytes),
+                                 _mm512_setzero_si512(), magnitudes);
+}
+
 struct Avx512Common {
     static BlockMasks classify(const char* block) {
         const __m512i bytes = load64(block);
@@ -120,10 +138,13 @@ struct Avx512Common {
                                             held(_mm512_set1_epi64(2147483647))) != 0;
     }
 
-    static void store(const Group& group, std::int32_t* at, int valid) {
+    // All eight, past the valid ones too: a narrowing store to memory under
+    // a mask may be microcoded, and is no faster where it is not.
+    static constexpr int numbers_a_store = 8;
+    static void store(const Group& group, std::int32_t* at, int) {
         const __m512i values =
             _mm512_mask_sub_epi64(group.magnitudes, group.negative, _mm512_setzero_si512(), group.magnitudes);
-        _mm512_mask_cvtepi64_storeu_epi32(at, static_cast<__mmask8>((1U << valid) - 1), values);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(at), _mm512_cvtepi64_epi32(values));
     }
 
     static Spilled spill(const Group& group) {
@@ -132,6 +153,8 @@ struct Avx512Common {
         spilled.negative = group.negative;
         return spilled;
     }
+
+    static constexpr int short_group_size = 16;
 };
 
 }  // namespace

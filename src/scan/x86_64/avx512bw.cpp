@@ -64,6 +64,19 @@ struct Avx512bw : Avx512Common {
             return group;
         }
     };
+
+    struct ShortGroups : EndWords {
+        using EndWords::EndWords;
+        void store_next(std::int32_t* at) {
+            const __m128i words0 = next_four();
+            const __m128i words1 = next_four();
+            const __m128i words2 = next_four();
+            const __m128i words3 = next_four();
+            const __m512i low_two = _mm512_inserti32x4(_mm512_castsi128_si512(words0), words1, 1);
+            _mm512_storeu_si512(at, short_numbers(_mm512_inserti32x4(_mm512_inserti32x4(low_two, words2, 2),
+                                                                     words3, 3)));
+        }
+    };
 };
 
 }  // namespace

@@ -57,6 +57,7 @@ struct Baseline {
     }
 
     static constexpr int group_size = 1;
+    static constexpr int numbers_a_store = 1;
 
     struct Group {
         std::uint64_t magnitude;

@@ -28,8 +28,33 @@ inline constexpr auto last_of_96 = [] {
                          _mm_loadu_si128(reinterpret_cast<const __m128i*>(last_of_96.of + (stop - start))));
 }
 
-#if defined(__BMI2__)
-// Bit k set when token k of the list is negative: the minus signs at the later starts, gathered.
+// The words of the short path (short_tokens.h): for each token of a block in turn, the 4 bytes that end
+// with its last digit; past the last token, 4 bytes of the block's end, which store nothing that stays.
+struct EndWords {
+    const char* block;
+    std::uint64_t ends;
+
+    EndWords(const char* block, const TokenList& tokens) : block(block), ends(tokens.ends) {}
+
+    [[gnu::always_inline]] __m128i next() {
+        const int stop = trailing_zeros(ends);
+        ends &= ends - 1;
+        return _mm_loadu_si32(block + stop - 4);
+    }
+    // The next four, the first in the lowest lane.
+    [[gnu::always_inline]] __m128i next_four() {
+        const __m128i word0 = next();
+        const __m128i word1 = next();
+        const __m128i word2 = next();
+        const __m128i word3 = next();
+        return _mm_unpacklo_epi64(_mm_unpacklo_epi32(word0, word1), _mm_unpacklo_epi32(word2, word3));
+    }
+};
+
+#if defined(__AVX512F__)
+// Bit k set when token k of the list is negative: the minus signs at the later starts, gathered. Only
+// for the AVX-512 levels: the processors that run parallel bit extracts in microcode have no AVX-512
+// (microcoded.def).
 [[gnu::always_inline]] inline std::uint64_t negative_tokens(const char* block, const TokenList& tokens) {
     return (_pext_u64(tokens.minus & tokens.later_starts, tokens.later_starts) << 1) |
            (block[tokens.first_start] == '-');

@@ -1,0 +1,55 @@
+// The short path: a clean block whose tokens all have at most 3 digits, the common case of ages, counts,
+// scores and readings. Each token is the 4 bytes that end with its last digit, its digits and the byte
+// before them (and, for fewer than 3 digits, bytes before that); a level gathers those words, a whole
+// register of them at once, and turns each into its number without a branch:
+//   - subtract '0'; the digits are the bytes from the last one down to the first that is no digit;
+//   - clear the other bytes, and multiply-add by 100, 10 and 1;
+//   - negate where the byte below the digits is '-'.
+// No length or range check is needed: 3 digits make at most 999.
+//
+// `Level` provides, where it has the path:
+//   static constexpr int short_group_size;            // tokens a group
+//   struct ShortGroups {                               // the words of one block's tokens, in order
+//       ShortGroups(const char* block, const TokenList& tokens);
+//       void store_next(std::int32_t* at);             // the next group's numbers: all short_group_size of
+//   };                                                 // them, those past the last token included
+#pragma once
+
+#include <cstdint>
+
+#include "token_groups.h"
+
+namespace scan {
+namespace {  // see token.h
+
+template <class Level>
+inline constexpr bool has_short_path = requires { Level::short_group_size; };
+
+// Whether every token that ends in a block has at most 3 digits: no run of
+// 4 digits in the block's digit mask, nor across its start, where the
+// block before ended in `last_digits` (bits 0 to 2: its last three bytes).
+[[gnu::always_inline]] inline bool all_short(std::uint64_t digits, std::uint64_t last_digits) {
+    const auto has_run_of_4 = [](std::uint64_t bits) {
+        const std::uint64_t pairs = bits & (bits >> 1);
+        return pairs & (pairs >> 2);
+    };
+    return (has_run_of_4(digits) | has_run_of_4((digits << 3) | last_digits)) == 0;
+}
+
+// Converts every token that ends in a block whose tokens are all short, and returns how many there are;
+// the stores write whole groups.
+template <class Level>
+[[gnu::always_inline]] inline int convert_short_tokens(const char* block, const TokenList& tokens,
+                                                       std::int32_t* at) {
+    if constexpr (has_short_path<Level>) {
+        const int present = count_ones(tokens.ends);
+        typename Level::ShortGroups groups(block, tokens);
+        for (int first = 0; first < present; first += Level::short_group_size) groups.store_next(at + first);
+        return present;
+    } else {
+        return convert_tokens<Level>(block, tokens, at);
+    }
+}
+
+}  // namespace
+}  // namespace scan
