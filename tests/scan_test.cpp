@@ -147,6 +147,28 @@ TEST_P(KernelAtLevel, AgreesOnEveryTokenShapeAtEveryOffset) {
     }
 }
 
+// Blocks of numbers of at most 3 digits take a path of their own: a token
+// of any length before them, ending anywhere across a block edge, leaves
+// them a first token that began in the block before.
+TEST_P(KernelAtLevel, AgreesOnShortNumbersAfterATokenOfAnyLength) {
+    std::string short_numbers;
+    for (int i = 0; short_numbers.size() < 200; ++i) {
+        if (i % 5 == 0) short_numbers += '-';
+        short_numbers += std::to_string(i * 37 % 1000);
+        short_numbers += i % 7 == 0 ? '\t' : ' ';
+    }
+    for (int digits = 1; digits <= 17; ++digits) {
+        for (const std::string_view sign : {"", "+", "-"}) {
+            const std::string token = std::string(sign) + std::string(static_cast<std::size_t>(digits), '7');
+            for (std::size_t offset = 0; offset <= 130; ++offset) {
+                const std::string data = std::string(offset, ' ') + token + " " + short_numbers;
+                const std::string found = disagreement(data);
+                ASSERT_EQ(found, "") << found;
+            }
+        }
+    }
+}
+
 // Values at and around both limits, and the largest common magnitudes.
 TEST_P(KernelAtLevel, AgreesAtTheLimits) {
     const std::vector<std::string> values{

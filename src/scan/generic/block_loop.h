@@ -32,7 +32,7 @@ struct FromPreviousBlock {
     std::uint64_t ended_white;      // 1 when its last byte was white space, or when there is none
     std::uint64_t ended_with_sign;  // 1 when its last byte was a token's leading sign
     std::int64_t open_start;        // where the token it ended in began, from the next block's start; else 0
-    std::uint64_t last_digits;      // bits 0 to 2: whether its last three bytes are digits
+    std::uint64_t last_digits;      // bits 0 to 3: whether its last four bytes are digits
 };
 
 // Where a block's tokens lie: in each mask, bit i for byte i.
@@ -83,7 +83,7 @@ struct TokenMarks {
     const std::uint64_t ended_white = masks.white >> 63;
     const std::int64_t open_start =
         marks.starts != 0 ? highest_bit(marks.starts) - std::int64_t{64} : previous.open_start - 64;
-    return {ended_white, marks.leading_signs >> 63, ended_white != 0 ? 0 : open_start, masks.digits >> 61};
+    return {ended_white, marks.leading_signs >> 63, ended_white != 0 ? 0 : open_start, masks.digits >> 60};
 }
 
 // How far ahead of the block in hand to ask for the input: a read's buffer
@@ -103,14 +103,15 @@ inline constexpr std::int64_t most_written_a_block = [] {
 }();
 
 // Sets the numbers from `made` up to `written` to 0: a level's stores may write whole registers past the
-// last number, which the numbers after it overwrite unless the kernel stops there.
+// last number, which the numbers after it overwrite unless the kernel stops there. No store reaches
+// further than a block's from the numbers made before the block.
 inline void clear_past(std::int32_t* out, std::int32_t made, std::int64_t written) {
     for (std::int64_t k = made; k < written; ++k) out[k] = 0;
 }
 
 template <class Level>
 [[gnu::always_inline]] inline Scanned blocks_from(const char* block, const char* end, std::int32_t* out,
-                                                  std::int32_t count, std::int32_t* at, std::int64_t& written) {
+                                                  std::int32_t count, std::int32_t* at) {
     FromPreviousBlock previous{1, 0, 0, 0};  // where an extraction begins: as after white space
     // While a whole block's numbers, and what the level's stores write past them, fit in the count: the
     // last few numbers go token by token.
@@ -128,9 +129,9 @@ template <class Level>
         const FromPreviousBlock following = carried_over(masks, marks, previous);
         if (marks.ends != 0) {
             const TokenList tokens = tokens_ending_in(masks, marks, previous);
-            written = (at - out) + most_written_a_block<Level>;
             int converted;
-            if (has_short_path<Level> && all_short(masks.digits, previous.last_digits)) {
+            if (has_short_path<Level> && count_ones(marks.ends) >= fewest_short_tokens &&
+                all_short(masks.digits, previous.last_digits)) {
                 converted = convert_short_tokens<Level>(block, tokens, at);
             } else {
                 converted = convert_tokens<Level>(block, tokens, at);
@@ -164,9 +165,8 @@ inline Scanned scan_blocks(const char* next, const char* end, std::int32_t* out,
         block = first.next;
         ++at;
     }
-    std::int64_t written = 0;  // what the blocks' stores reach
-    const Scanned scanned = blocks_from<Level>(block, end, out, count, at, written);
-    clear_past(out, scanned.made, written);
+    const Scanned scanned = blocks_from<Level>(block, end, out, count, at);
+    clear_past(out, scanned.made, smaller(std::int64_t{count}, scanned.made + most_written_a_block<Level>));
     return scanned;
 }
 

@@ -25,15 +25,20 @@ namespace {  // see token.h
 template <class Level>
 inline constexpr bool has_short_path = requires { Level::short_group_size; };
 
+// Fewer tokens than this that end in a block come from longer numbers or from
+// more white space: the block takes the general path without the test
+// below. A block of short tokens has 16 to 32 with one byte between each.
+inline constexpr int fewest_short_tokens = 12;
+
 // Whether every token that ends in a block has at most 3 digits: no run of
 // 4 digits in the block's digit mask, nor across its start, where the
-// block before ended in `last_digits` (bits 0 to 2: its last three bytes).
+// block before ended in `last_digits` (bits 0 to 3: its last four bytes).
 [[gnu::always_inline]] inline bool all_short(std::uint64_t digits, std::uint64_t last_digits) {
     const auto has_run_of_4 = [](std::uint64_t bits) {
         const std::uint64_t pairs = bits & (bits >> 1);
         return pairs & (pairs >> 2);
     };
-    return (has_run_of_4(digits) | has_run_of_4((digits << 3) | last_digits)) == 0;
+    return (has_run_of_4(digits) | has_run_of_4((digits << 4) | last_digits)) == 0;
 }
 
 // Converts every token that ends in a block whose tokens are all short, and returns how many there are;

@@ -1,6 +1,7 @@
 // The x86-64 baseline level: SSE2, which every x86-64 processor has, in the
 // shared block algorithm (generic/block_loop.h). A block is four 16-byte
-// loads; the tokens are converted one at a time, each from its window.
+// loads; the tokens are converted one at a time, each from its window, or
+// four at a time on the short path.
 #if !defined(__SSE2__)
 #error "this unit is built for SSE2"
 #endif
@@ -38,6 +39,30 @@ std::uint64_t magnitude_of(__m128i window) {
     const __m128i octets = _mm_madd_epi16(quads, _mm_setr_epi16(10000, 1, 10000, 1, 10000, 1, 10000, 1));
     const auto both = static_cast<std::uint64_t>(_mm_cvtsi128_si64(octets));
     return (both & 0xFFFFFFFF) * 100000000 + (both >> 32);
+}
+
+// Four short tokens' words (short_tokens.h), each 32-bit lane the 4 bytes
+// that end with a token's last digit, to their numbers. Without SSSE3's
+// byte multiply-add, the bytes are widened to 16 bits first.
+__m128i short_numbers(__m128i words) {
+    const __m128i values = _mm_sub_epi8(words, _mm_set1_epi8('0'));
+    const __m128i digits = _mm_cmpeq_epi8(_mm_min_epu8(values, _mm_set1_epi8(9)), values);
+    // A byte is a digit of the run when the bytes above it in its lane are.
+    const __m128i run = _mm_and_si128(
+        digits, _mm_and_si128(_mm_or_si128(_mm_srli_epi32(digits, 8), _mm_set1_epi32(static_cast<std::int32_t>(0xFF000000U))),
+                              _mm_or_si128(_mm_srli_epi32(digits, 16), _mm_set1_epi32(static_cast<std::int32_t>(0xFFFF0000U)))));
+    const __m128i kept = _mm_and_si128(values, run);
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i weights = _mm_setr_epi16(0, 100, 10, 1, 0, 100, 10, 1);
+    // Two halves a token: its hundreds, and its tens and ones.
+    const __m128 first_two = _mm_castsi128_ps(_mm_madd_epi16(_mm_unpacklo_epi8(kept, zero), weights));
+    const __m128 last_two = _mm_castsi128_ps(_mm_madd_epi16(_mm_unpackhi_epi8(kept, zero), weights));
+    const __m128i magnitudes = _mm_add_epi32(_mm_castps_si128(_mm_shuffle_ps(first_two, last_two, 0x88)),
+                                             _mm_castps_si128(_mm_shuffle_ps(first_two, last_two, 0xDD)));
+    // The sign is the byte below the run.
+    const __m128i minus = _mm_and_si128(_mm_cmpeq_epi8(words, _mm_set1_epi8('-')), _mm_srli_epi32(run, 8));
+    const __m128i positive = _mm_cmpeq_epi32(minus, zero);
+    return _mm_sub_epi32(positive, _mm_xor_si128(magnitudes, positive));
 }
 
 struct Baseline {
@@ -89,6 +114,16 @@ struct Baseline {
     }
 
     static Spilled spill(const Group& group) { return {{group.magnitude}, group.negative}; }
+
+    static constexpr int short_group_size = 8;
+
+    struct ShortGroups : EndWords {
+        using EndWords::EndWords;
+        void store_next(std::int32_t* at) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(at), short_numbers(next_four()));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(at + 4), short_numbers(next_four()));
+        }
+    };
 };
 
 }  // namespace
