@@ -104,22 +104,32 @@ std::uint32_t word_at(const char* p) {
     return word;
 }
 
+// A constant of the short path made where it is used: kept in a register
+// across the block loop, it would crowd out the general path's.
+template <class Vector>
+Vector made_here(Vector constant) {
+    asm("" : "+w"(constant));
+    return constant;
+}
+
 // Four short tokens' words (short_tokens.h), each 32-bit lane the 4 bytes
 // that end with a token's last digit, to their numbers.
 int32x4_t short_numbers(uint32x4_t words) {
     const uint8x16_t bytes = vreinterpretq_u8_u32(words);
-    const uint8x16_t values = vsubq_u8(bytes, vdupq_n_u8('0'));
-    const uint32x4_t digits = vreinterpretq_u32_u8(vcltq_u8(values, vdupq_n_u8(10)));
+    const uint8x16_t values = vsubq_u8(bytes, made_here(vdupq_n_u8('0')));
+    const uint32x4_t digits = vreinterpretq_u32_u8(vcltq_u8(values, made_here(vdupq_n_u8(10))));
     // A byte is a digit of the run when the bytes above it in its lane are:
     // each lane shifted down by one byte and by two, ones shifted in.
-    const uint32x4_t ones = vdupq_n_u32(~0U);
-    const uint32x4_t run = vandq_u32(digits, vandq_u32(vsriq_n_u32(ones, digits, 8), vsriq_n_u32(ones, digits, 16)));
+    const uint32x4_t ones = made_here(vdupq_n_u32(~0U));
+    const uint32x4_t run =
+        vandq_u32(digits, vandq_u32(vsriq_n_u32(ones, digits, 8), vsriq_n_u32(ones, digits, 16)));
     const uint8x16_t kept = vandq_u8(values, vreinterpretq_u8_u32(run));
-    const uint8x8_t weights = vreinterpret_u8_u32(vdup_n_u32(0x010A6400));  // 0, 100, 10, 1
-    const uint32x4_t magnitudes = vpaddlq_u16(
-        vpaddq_u16(vmull_u8(vget_low_u8(kept), weights), vmull_high_u8(kept, vcombine_u8(weights, weights))));
+    const uint8x16_t weights = made_here(vreinterpretq_u8_u32(vdupq_n_u32(0x010A6400)));  // 0, 100, 10, 1
+    const uint32x4_t magnitudes =
+        vpaddlq_u16(vpaddq_u16(vmull_u8(vget_low_u8(kept), vget_low_u8(weights)), vmull_high_u8(kept, weights)));
     // The sign is the byte below the run.
-    const uint32x4_t minus = vandq_u32(vreinterpretq_u32_u8(vceqq_u8(bytes, vdupq_n_u8('-'))), vshrq_n_u32(run, 8));
+    const uint32x4_t minus =
+        vandq_u32(vreinterpretq_u32_u8(vceqq_u8(bytes, made_here(vdupq_n_u8('-')))), vshrq_n_u32(run, 8));
     const uint32x4_t negative = vtstq_u32(minus, minus);
     return vreinterpretq_s32_u32(vsubq_u32(veorq_u32(magnitudes, negative), negative));
 }

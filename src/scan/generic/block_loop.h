@@ -129,12 +129,13 @@ template <class Level>
         const FromPreviousBlock following = carried_over(masks, marks, previous);
         if (marks.ends != 0) {
             const TokenList tokens = tokens_ending_in(masks, marks, previous);
+            const int present = count_ones(marks.ends);
             int converted;
-            if (has_short_path<Level> && count_ones(marks.ends) >= fewest_short_tokens &&
+            if (has_short_path<Level> && present >= fewest_short_tokens &&
                 all_short(masks.digits, previous.last_digits)) {
-                converted = convert_short_tokens<Level>(block, tokens, at);
+                converted = convert_short_tokens<Level>(block, tokens, present, at);
             } else {
-                converted = convert_tokens<Level>(block, tokens, at);
+                converted = convert_tokens<Level>(block, tokens, present, at);
                 if (converted < 0) [[unlikely]]
                     return stopped_in_block(block, tokens.first_start, tokens.ends, converted, end, out, count,
                                             static_cast<std::int32_t>(at - out));

@@ -41,18 +41,17 @@ inline constexpr int fewest_short_tokens = 12;
     return (has_run_of_4(digits) | has_run_of_4((digits << 4) | last_digits)) == 0;
 }
 
-// Converts every token that ends in a block whose tokens are all short, and returns how many there are;
-// the stores write whole groups.
+// Converts the `present` tokens that end in a block whose tokens are all short, and returns how many
+// there are; the stores write whole groups.
 template <class Level>
-[[gnu::always_inline]] inline int convert_short_tokens(const char* block, const TokenList& tokens,
+[[gnu::always_inline]] inline int convert_short_tokens(const char* block, const TokenList& tokens, int present,
                                                        std::int32_t* at) {
     if constexpr (has_short_path<Level>) {
-        const int present = count_ones(tokens.ends);
         typename Level::ShortGroups groups(block, tokens);
         for (int first = 0; first < present; first += Level::short_group_size) groups.store_next(at + first);
         return present;
     } else {
-        return convert_tokens<Level>(block, tokens, at);
+        return convert_tokens<Level>(block, tokens, present, at);
     }
 }
 

@@ -91,13 +91,12 @@ inline constexpr int most_tokens_a_block = 32;
 inline constexpr int too_long = -1;
 inline constexpr int out_of_range_at = -2;
 
-// Converts the tokens of `tokens` and stores them from `at` on, where there
-// is room for all of them, and returns how many there are, unless a group
-// stops it (too_long, out_of_range_at).
+// Converts the `present` tokens of `tokens` and stores them from `at` on,
+// where there is room for all of them, and returns how many there are,
+// unless a group stops it (too_long, out_of_range_at).
 template <class Level>
-[[gnu::always_inline]] inline int convert_tokens(const char* block, const TokenList& tokens,
+[[gnu::always_inline]] inline int convert_tokens(const char* block, const TokenList& tokens, int present,
                                                  std::int32_t* at) {
-    const int present = count_ones(tokens.ends);
     typename Level::Groups groups(block, tokens);
     for (int first = 0; first < present; first += Level::group_size) {
         const typename Level::Group group = groups.next();
