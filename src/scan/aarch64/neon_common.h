@@ -188,7 +188,8 @@ struct Neon {
             : windows(block - 16),
               reversed_ends(__rbitll(list.ends)),
               no_digits(~list.digits | std::uint64_t{1} << 63),
-              first_digits(trailing_zeros(list.ends) - static_cast<int>(list.first_start) -
+              // The list has an end: the first is the reversed ends' leading zeros.
+              first_digits(__builtin_clzll(reversed_ends) - static_cast<int>(list.first_start) -
                            (block[list.first_start] == '-' || block[list.first_start] == '+')),
               first_negative(block[list.first_start] == '-') {}
 
