@@ -1,8 +1,10 @@
 // Runs one kernel level once over the kernel benchmark's input, between two
-// marks, for an instruction trace: under qemu-user with `-d exec`, what runs
-// between the marks is the kernel (bench/estimate.py).
+// marks, for an instruction trace: under qemu-user with `-d exec`, or under
+// the single-step tracer (bench/single_step.c), what runs between the marks
+// is the kernel (bench/estimate.py).
 //
 // usage: kernel_trace LEVEL int32|0-999|mixed BYTES
+//        kernel_trace --levels   (the levels this processor runs, one a line)
 //        kernel_trace --clock    (x86-64: the clock the processor runs at, in GHz)
 #include <chrono>
 #include <cstdint>
@@ -45,6 +47,15 @@ double clock_gigahertz() {
 int main(int argc, char** argv) {
     if (argc == 2 && std::string_view(argv[1]) == "--clock") {
         std::printf("%.3f\n", clock_gigahertz());
+        return 0;
+    }
+    // Asked under an emulator, the levels the emulated processor runs.
+    if (argc == 2 && std::string_view(argv[1]) == "--levels") {
+        for (const scan::Level level : scan::all_levels) {
+            const std::string_view level_name = scan::name(level);
+            if (scan::supported(level))
+                std::printf("%.*s\n", static_cast<int>(level_name.size()), level_name.data());
+        }
         return 0;
     }
     if (argc != 4) {
