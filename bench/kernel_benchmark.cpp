@@ -1,6 +1,7 @@
 // The scanning kernel alone, on memory, at each level this processor has:
-// random 32-bit numbers and small numbers (0 to 999), in a buffer the size
-// of one read (in the cache) and in one of 110 MB (from memory). Beside
+// random 32-bit numbers, small numbers (0 to 999) and the two mixed number
+// by number, in a buffer the size of one read (in the cache) and in one of
+// 110 MB (from memory). Beside
 // them, "byte_loop": the byte-at-a-time token loop that the block levels
 // fall back on (scan/token_loop.h).
 #include <benchmark/benchmark.h>
@@ -24,18 +25,20 @@ scan::Scanned scan_with(std::optional<scan::Level> level, const char* begin, con
     return scan::scan_tokens(begin, end, out, count, 0);
 }
 
-void scan_input(benchmark::State& state, std::optional<scan::Level> level, bool small, std::size_t bytes) {
+void scan_input(benchmark::State& state, std::optional<scan::Level> level, InputKind kind,
+                std::size_t bytes) {
     if (level && !scan::supported(*level)) {
         state.SkipWithError("this processor lacks the level");
         return;
     }
-    static std::vector<std::pair<std::pair<bool, std::size_t>, KernelInput>> made;  // shared by the levels
+    // Made once for all the levels.
+    static std::vector<std::pair<std::pair<InputKind, std::size_t>, KernelInput>> made;
     const KernelInput* input = nullptr;
     for (const auto& [key, value] : made) {
-        if (key == std::pair{small, bytes}) input = &value;
+        if (key == std::pair{kind, bytes}) input = &value;
     }
     if (input == nullptr)
-        input = &made.emplace_back(std::pair{small, bytes}, make_kernel_input(bytes, small)).second;
+        input = &made.emplace_back(std::pair{kind, bytes}, make_kernel_input(bytes, kind)).second;
     const char* const begin = input->begin();
     const char* const end = input->end();
     std::vector<std::int32_t> out(static_cast<std::size_t>(input->numbers));
@@ -54,12 +57,11 @@ const bool registered = [] {
     std::vector<std::optional<scan::Level>> levels{std::nullopt};
     levels.insert(levels.end(), std::begin(scan::all_levels), std::end(scan::all_levels));
     for (const std::optional<scan::Level> level : levels) {
-        for (const bool small : {false, true}) {
+        for (const auto& [kind, kind_name] : input_kinds) {
             for (const std::size_t bytes : {std::size_t{128} << 10, std::size_t{110} << 20}) {
-                const std::string name = std::string(level ? scan::name(*level) : "byte_loop") +
-                                         (small ? "/0-999" : "/int32") +
-                                         (bytes < (1 << 20) ? "/128KiB" : "/110MB");
-                benchmark::RegisterBenchmark(name.c_str(), scan_input, level, small, bytes)->MinTime(0.5);
+                const std::string name = std::string(level ? scan::name(*level) : "byte_loop") + "/" +
+                                         std::string(kind_name) + (bytes < (1 << 20) ? "/128KiB" : "/110MB");
+                benchmark::RegisterBenchmark(name.c_str(), scan_input, level, kind, bytes)->MinTime(0.5);
             }
         }
     }

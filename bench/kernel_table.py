@@ -3,8 +3,9 @@
 (bench/kernel_benchmark.cpp) with its repetitions interleaved, so that the
 machine's load falls on every level alike, and prints the fastest
 repetition of each as a markdown table: GiB/s (2^30 bytes a second) and
-nanoseconds a number, random 32-bit numbers and small ones (0 to 999), in a
-buffer of one read (in the cache) and in one of 110 MiB (from memory).
+nanoseconds a number, random 32-bit numbers, small ones (0 to 999) and the
+two mixed number by number, in a buffer of one read (in the cache) and in
+one of 110 MiB (from memory).
 Levels this processor lacks are left out."""
 
 import argparse
@@ -16,7 +17,8 @@ import figures
 import levels
 
 COLUMNS = [("int32/128KiB", "random int32, 128 KiB"), ("int32/110MB", "random int32, 110 MiB"),
-           ("0-999/128KiB", "0-999, 128 KiB"), ("0-999/110MB", "0-999, 110 MiB")]
+           ("0-999/128KiB", "0-999, 128 KiB"), ("0-999/110MB", "0-999, 110 MiB"),
+           ("mixed/128KiB", "mixed, 128 KiB"), ("mixed/110MB", "mixed, 110 MiB")]
 
 
 def fastest_runs(benchmark, options, best=None):

@@ -55,6 +55,28 @@ def features():
     return found
 
 
+class Microcoded(NamedTuple):
+    name: str
+    architecture: str
+    instructions: re.Pattern  # over a line of objdump's listing, AT&T syntax
+    processors: str  # those that run the instructions in microcode
+    features: tuple  # the features of the most capable of those processors
+
+
+def microcoded():
+    """The instructions that src/scan/microcoded.def lists as run in
+    microcode by some processor."""
+    found = []
+    for arguments in _lines(os.path.join("scan", "microcoded.def"), "INTSTATS_MICROCODED"):
+        match = re.fullmatch(r'(\w+), (\w+), "([^"]+)", "([^"]+)", ([\w |]+)', arguments)
+        if not match:
+            raise ValueError(f"microcoded.def: a line not of the form its header gives: {arguments}")
+        name, architecture, instructions, processors, needs = match.groups()
+        features = tuple(word.strip() for word in needs.split("|") if word.strip() != "none")
+        found.append(Microcoded(name, architecture, re.compile(instructions), processors, features))
+    return found
+
+
 def cpuinfo_field(name):
     """The first value of a field of /proc/cpuinfo, or None."""
     try:
