@@ -69,12 +69,12 @@ def main():
         for instruction in instructions(arguments.objdump, path):
             for name, expression, processors, _ in applicable:
                 if expression.search(instruction):
-                    failures.append(f"{level}: {instruction}  ({name}: microcoded on {processors})")
+                    failures.append(f"{level}: {instruction}  ({name}: slow on {processors})")
     if failures:
-        print("instructions that a processor given the level runs in microcode:", *failures, sep="\n  ")
+        print("instructions that a processor given the level runs many times slower than their like:", *failures, sep="\n  ")
         return 1
     print(f"{len(arguments.objects)} levels' object code checked against {len(entries)} entries "
-          f"({checked} level and entry pairs apply): none uses an instruction microcoded where it may run")
+          f"({checked} level and entry pairs apply): none uses an instruction slow where it may run")
     return 0
 
 

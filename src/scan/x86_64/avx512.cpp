@@ -63,7 +63,10 @@ struct Avx512 : Avx512Common {
         Window(const char* block, const TokenList& list)
             : previous_bytes(load64(list.first_start < 0 ? block - 64 : index_vectors.no_digits)),
               current_bytes(load64(block)),
-              ends(_mm512_maskz_compress_epi8(list.ends, load64(index_vectors.position_in_window))) {}
+              // Merging into zeros, not zero-masking: AMD's Zen 4 and 5 make a
+              // zero-masked compress wait on the register it writes.
+              ends(_mm512_mask_compress_epi8(held(_mm512_setzero_si512()), list.ends,
+                                             load64(index_vectors.position_in_window))) {}
 
         // Each byte of `token_of_byte` names a token, whose end `from_end` moves to a byte of the window.
         __m512i gathered(const std::int8_t* token_of_byte, const std::int8_t* from_end) const {
