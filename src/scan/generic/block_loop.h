@@ -2,9 +2,9 @@
 // struct a unit): 64 bytes at a time, classified into masks of one bit a byte; the tokens' starts and ends
 // marked; the block checked for anything uncommon; the tokens that end in it converted a group at a time
 // (token_groups.h); and what the next block needs carried over: whether the last byte was white space or
-// a leading sign, where a token still open at the end began, and its last digits. Nothing else waits on
-// the block before. A block whose tokens all have at most 3 digits takes the short path instead
-// (short_tokens.h), where the level has one.
+// a leading sign, and where a token still open at the end began. Nothing else waits on the block before.
+// A block whose tokens all have at most 3 digits takes the short path instead (short_tokens.h), where
+// the level has one.
 //
 // `Level` provides, besides what token_groups.h and short_tokens.h ask for:
 //   static BlockMasks classify(const char* block);  // the 64 bytes at block
@@ -32,7 +32,6 @@ struct FromPreviousBlock {
     std::uint64_t ended_white;      // 1 when its last byte was white space, or when there is none
     std::uint64_t ended_with_sign;  // 1 when its last byte was a token's leading sign
     std::int64_t open_start;        // where the token it ended in began, from the next block's start; else 0
-    std::uint64_t last_digits;      // bits 0 to 3: whether its last four bytes are digits
 };
 
 // Where a block's tokens lie: in each mask, bit i for byte i.
@@ -83,7 +82,7 @@ struct TokenMarks {
     const std::uint64_t ended_white = masks.white >> 63;
     const std::int64_t open_start =
         marks.starts != 0 ? highest_bit(marks.starts) - std::int64_t{64} : previous.open_start - 64;
-    return {ended_white, marks.leading_signs >> 63, ended_white != 0 ? 0 : open_start, masks.digits >> 60};
+    return {ended_white, marks.leading_signs >> 63, ended_white != 0 ? 0 : open_start};
 }
 
 // How far ahead of the block in hand to ask for the input: a read's buffer
@@ -112,7 +111,7 @@ inline void clear_past(std::int32_t* out, std::int32_t made, std::int64_t writte
 template <class Level>
 [[gnu::always_inline]] inline Scanned blocks_from(const char* block, const char* end, std::int32_t* out,
                                                   std::int32_t count, std::int32_t* at) {
-    FromPreviousBlock previous{1, 0, 0, 0};  // where an extraction begins: as after white space
+    FromPreviousBlock previous{1, 0, 0};  // where an extraction begins: as after white space
     // While a whole block's numbers, and what the level's stores write past them, fit in the count: the
     // last few numbers go token by token.
     std::int64_t room_beyond_a_block = std::int64_t{count} - (at - out) - most_written_a_block<Level>;
@@ -132,7 +131,7 @@ template <class Level>
             const int present = count_ones(marks.ends);
             int converted;
             if (has_short_path<Level> && present >= fewest_short_tokens &&
-                all_short(masks.digits, previous.last_digits)) {
+                all_short(masks.digits, tokens)) {
                 converted = convert_short_tokens<Level>(block, tokens, present, at);
             } else {
                 converted = convert_tokens<Level>(block, tokens, present, at);

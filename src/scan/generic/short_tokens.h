@@ -31,14 +31,12 @@ inline constexpr bool has_short_path = requires { Level::short_group_size; };
 inline constexpr int fewest_short_tokens = 12;
 
 // Whether every token that ends in a block has at most 3 digits: no run of
-// 4 digits in the block's digit mask, nor across its start, where the
-// block before ended in `last_digits` (bits 0 to 3: its last four bytes).
-[[gnu::always_inline]] inline bool all_short(std::uint64_t digits, std::uint64_t last_digits) {
-    const auto has_run_of_4 = [](std::uint64_t bits) {
-        const std::uint64_t pairs = bits & (bits >> 1);
-        return pairs & (pairs >> 2);
-    };
-    return (has_run_of_4(digits) | has_run_of_4((digits << 4) | last_digits)) == 0;
+// 4 digits in the block's digit mask, and a first token that began in the
+// block before (and may have had digits there) of at most 3 bytes.
+[[gnu::always_inline]] inline bool all_short(std::uint64_t digits, const TokenList& tokens) {
+    const std::uint64_t pairs = digits & (digits >> 1);
+    return (pairs & (pairs >> 2)) == 0 &&
+           (tokens.first_start >= 0 || trailing_zeros(tokens.ends) - tokens.first_start <= 3);
 }
 
 // Converts the `present` tokens that end in a block whose tokens are all short, and returns how many
