@@ -10,8 +10,8 @@
 // The table the C library made from CPUID as it started the program: every
 // `cpuid` instruction traps to the hypervisor on a virtual machine, so asking
 // again, as the compiler's own check does at start-up, costs a short run a
-// seventh of its time (docs/benchmarks.md). "Active" includes the operating
-// system's saving of the registers.
+// good part of its time (docs/benchmarks.md, start-up). "Active" includes
+// the operating system's saving of the registers.
 //
 // The header is written for C and GCC's C++: its inline functions return
 // C's _Bool, which clang's C++ does not know.
