@@ -10,17 +10,7 @@
 #include <string>
 #include <string_view>
 
-#if defined(__x86_64__) && defined(__GLIBC__) && __has_include(<sys/platform/x86.h>)
-#define INTSTATS_HAVE_GLIBC_X86_TABLE 1
-// Written for C and GCC's C++: its inline functions return C's _Bool.
-#if defined(__clang__)
-#define _Bool bool
-#endif
-#include <sys/platform/x86.h>
-#if defined(__clang__)
-#undef _Bool
-#endif
-#endif
+#include "glibc_x86.h"
 #if defined(__aarch64__) && defined(__linux__)
 #include <sys/auxv.h>
 #endif
@@ -109,7 +99,7 @@ constexpr Expected expected[] = {
 #undef INTSTATS_ARM_FEATURE
 };
 
-#if defined(INTSTATS_HAVE_GLIBC_X86_TABLE)
+#if INTSTATS_GLIBC_X86_TABLE
 // Where glibc keeps a CPUID bit in its table: its leaves in the order of
 // its own enumeration, four registers a leaf, 32 bits a register.
 constexpr unsigned glibc_leaf(unsigned leaf, unsigned subleaf) {
