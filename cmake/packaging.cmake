@@ -57,6 +57,17 @@ endif()
 set(linux_architecture ${INTSTATS_ARCHITECTURE})
 string(REGEX REPLACE "^x86_64$" "amd64" debian_architecture "${linux_architecture}")
 string(REGEX REPLACE "^aarch64$" "arm64" debian_architecture "${debian_architecture}")
+# The empty list's average, 0.0 / 0.0, as the platform writes it: that NaN
+# has its sign bit set on x86-64 and clear on 64-bit ARM and s390x, and
+# Windows has a spelling of its own. The tarball's README and the
+# end-to-end table both take it from here.
+if(WIN32)
+  set(empty_average "-nan(ind)")
+elseif(INTSTATS_ARCHITECTURE STREQUAL "x86_64")
+  set(empty_average "-nan")
+else()
+  set(empty_average "nan")
+endif()
 
 if(WIN32)
   # Unpacked anywhere, the zip holds the program, the license and a README

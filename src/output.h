@@ -15,6 +15,11 @@ public:
     Output(const Output&) = delete;
     Output& operator=(const Output&) = delete;
 
+    // The program writes two prompts and four short lines, each flushed
+    // before a read or at its line end: nothing it writes fills this. A
+    // longer text is written straight through.
+    static constexpr std::size_t buffer_size = 256;
+
     void write(std::string_view text);
     void write(std::int32_t value);
     // In a stream's default floating-point format (format_double).
@@ -35,9 +40,7 @@ private:
     bool failed_ = false;
     int error_ = 0;
     std::size_t used_ = 0;
-    // The program writes two prompts and four short lines, each flushed
-    // before a read or at its line end: nothing it writes fills this.
-    char buffer_[256] = {};
+    char buffer_[buffer_size] = {};
 };
 
 // The process's standard output and standard error.

@@ -1,27 +1,16 @@
 #include "processor.h"
 
-#include <cstdlib>  // defines __GLIBC__ where the C library is glibc
-
 #include "architectures.h"  // generated: which processor family this build is for
+#include "glibc_x86.h"
 
 // How a feature is asked, one way a family: INTSTATS_ASK_family(query, check)
 // with the last two words of its line in processor_features.def.
-#if defined(__x86_64__) && defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 33))
+#if INTSTATS_GLIBC_X86_TABLE
 // The table the C library made from CPUID as it started the program: every
 // `cpuid` instruction traps to the hypervisor on a virtual machine, so asking
 // again, as the compiler's own check does at start-up, costs a short run a
-// seventh of its time (docs/benchmarks.md). "Active" includes the operating
-// system's saving of the registers.
-//
-// The header is written for C and GCC's C++: its inline functions return
-// C's _Bool, which clang's C++ does not know.
-#if defined(__clang__)
-#define _Bool bool
-#endif
-#include <sys/platform/x86.h>
-#if defined(__clang__)
-#undef _Bool
-#endif
+// good part of its time (docs/benchmarks.md, start-up). "Active" includes
+// the operating system's saving of the registers.
 #define INTSTATS_ASK_x86_64(query, check) CPU_FEATURE_ACTIVE(query)
 #elif defined(__x86_64__) && defined(__GNUC__)
 // The compiler's own CPUID check, which includes the operating system's

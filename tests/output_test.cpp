@@ -4,11 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <limits>
+#include <memory>
 #include <random>
 #include <sstream>
 #include <string>
@@ -130,6 +133,56 @@ TEST(Output, WritesEverythingInOrder) {
     ASSERT_EQ(pread(fileno(file.get()), text.data(), text.size(), 0), 1011);
     text.resize(1011);
     EXPECT_EQ(text, "a: " + long_text + "-42 2.5\n");
+}
+
+// An Output with bytes of its own right behind it: its buffer is its last
+// member, so a write past the buffer changes them first.
+struct GuardedOutput {
+    explicit GuardedOutput(int fd) : output(fd) { after.fill('#'); }
+    bool intact() const {
+        return std::all_of(after.begin(), after.end(), [](char c) { return c == '#'; });
+    }
+
+    Output output;
+    std::array<char, 128> after;
+};
+
+// Texts that fill the buffer to the byte, fit it but not the room left in
+// it, or are longer than it, written in turn: each arrives whole and in
+// order, and none reaches past the buffer.
+TEST(Output, KeepsWithinItsBufferHoweverFullItIs) {
+    constexpr std::size_t size = Output::buffer_size;
+    const std::vector<std::vector<std::size_t>> cases{
+        {size - 56, 100},  // fits the buffer, not the room left in it
+        {size / 2 + 1, size / 2},
+        {size / 2, size / 2, size / 2},
+        {size - 1, 2},
+        {size - 1, 1, 1},  // the buffer filled to the byte, then one more
+        {size, 1},
+        {10, size + 1, 10},  // longer than the buffer: written through
+    };
+    for (const std::vector<std::size_t>& lengths : cases) {
+        SCOPED_TRACE("texts of " + testing::PrintToString(lengths) + " bytes");
+        const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::tmpfile(), &std::fclose);
+        ASSERT_TRUE(file);
+        GuardedOutput guarded(fileno(file.get()));
+        std::string expected;
+        char letter = 'a';
+        for (const std::size_t length : lengths) {
+            const std::string text(length, letter++);
+            guarded.output.write(text);
+            expected += text;
+            ASSERT_TRUE(guarded.intact()) << "the text of " << length << " bytes went past the buffer";
+        }
+        guarded.output.end_line();
+        expected += '\n';
+        EXPECT_FALSE(guarded.output.failed());
+        std::string text(expected.size() + 1, '\0');
+        ASSERT_EQ(pread(fileno(file.get()), text.data(), text.size(), 0),
+                  static_cast<ssize_t>(expected.size()));
+        text.resize(expected.size());
+        EXPECT_EQ(text, expected);
+    }
 }
 
 // A failed write keeps its errno, and nothing after it is written or

@@ -119,9 +119,12 @@ static_assert(numbers_after.size() > 64);
 // Every token length from 1 to 20 digits, and tokens that span one block
 // edge or more, with each sign form and leading zeros, starting at every
 // offset across several blocks, followed by each white-space byte and more
-// numbers, or by the end of the data.
+// numbers, or by the end of the data. Where a token of 81 to 127 digits
+// begins in one block and ends in the next, a level that loads a token's
+// last 16 bytes and masks them by its length is at its mask's limit: such a
+// token must still be refused as too long.
 TEST_P(KernelAtLevel, AgreesOnEveryTokenShapeAtEveryOffset) {
-    std::vector<int> lengths{63, 64, 65, 130};
+    std::vector<int> lengths{63, 64, 65, 81, 95, 96, 112, 127, 130};
     for (int digits = 1; digits <= 20; ++digits) lengths.push_back(digits);
     for (const int digits : lengths) {
         for (const std::string_view sign : {"", "+", "-"}) {
