@@ -130,8 +130,7 @@ template <class Level>
             const TokenList tokens = tokens_ending_in(masks, marks, previous);
             const int present = count_ones(marks.ends);
             int converted;
-            if (has_short_path<Level> && present >= fewest_short_tokens &&
-                all_short(masks.digits, tokens)) {
+            if (has_short_path<Level> && all_short(masks.digits, tokens)) {
                 converted = convert_short_tokens<Level>(block, tokens, present, at);
             } else {
                 converted = convert_tokens<Level>(block, tokens, present, at);

@@ -25,11 +25,6 @@ namespace {  // see token.h
 template <class Level>
 inline constexpr bool has_short_path = requires { Level::short_group_size; };
 
-// Fewer tokens than this that end in a block come from longer numbers or from
-// more white space: the block takes the general path without the test
-// below. A block of short tokens has 16 to 32 with one byte between each.
-inline constexpr int fewest_short_tokens = 12;
-
 // Whether every token that ends in a block has at most 3 digits: no run of
 // 4 digits in the block's digit mask, and a first token that began in the
 // block before (and may have had digits there) of at most 3 bytes.
