@@ -35,16 +35,21 @@ def _lines(path, macro):
                 yield line.strip()[len(macro) + 1:-1]
 
 
-def levels():
-    found = []
-    for arguments in _lines(os.path.join("scan", "levels.def"), "INTSTATS_LEVEL"):
-        match = re.fullmatch(r'(\w+), (\w+), ([^,]+), "([^"]*)", ([\w |]+)', arguments)
+def _rows(path, macro, pattern):
+    """The arguments of each line of a list, matched against `pattern`,
+    whose last group is the features joined by `|` (or `none`), given as a
+    tuple."""
+    for arguments in _lines(path, macro):
+        match = re.fullmatch(pattern, arguments)
         if not match:
-            raise ValueError(f"levels.def: a line not of the form its header gives: {arguments}")
-        name, architecture, unit, flags, needs = match.groups()
-        features = tuple(word.strip() for word in needs.split("|") if word.strip() != "none")
-        found.append(Level(name, architecture, unit, flags, features))
-    return found
+            raise ValueError(f"{os.path.basename(path)}: a line not of the form its header gives: {arguments}")
+        *columns, needs = match.groups()
+        yield *columns, tuple(word.strip() for word in needs.split("|") if word.strip() != "none")
+
+
+def levels():
+    return [Level(*row) for row in
+            _rows(os.path.join("scan", "levels.def"), "INTSTATS_LEVEL", r'(\w+), (\w+), ([^,]+), "([^"]*)", ([\w |]+)')]
 
 
 def features():
@@ -66,15 +71,10 @@ class Microcoded(NamedTuple):
 def microcoded():
     """The instructions that src/scan/microcoded.def lists as run in
     microcode by some processor."""
-    found = []
-    for arguments in _lines(os.path.join("scan", "microcoded.def"), "INTSTATS_MICROCODED"):
-        match = re.fullmatch(r'(\w+), (\w+), "([^"]+)", "([^"]+)", ([\w |]+)', arguments)
-        if not match:
-            raise ValueError(f"microcoded.def: a line not of the form its header gives: {arguments}")
-        name, architecture, instructions, processors, needs = match.groups()
-        features = tuple(word.strip() for word in needs.split("|") if word.strip() != "none")
-        found.append(Microcoded(name, architecture, re.compile(instructions), processors, features))
-    return found
+    return [Microcoded(name, architecture, re.compile(instructions), processors, features)
+            for name, architecture, instructions, processors, features in
+            _rows(os.path.join("scan", "microcoded.def"), "INTSTATS_MICROCODED",
+                  r'(\w+), (\w+), "([^"]+)", "([^"]+)", ([\w |]+)')]
 
 
 def cpuinfo_field(name):

@@ -4,34 +4,17 @@ src/scan/microcoded.def lists as run in microcode by processors that could
 be given the level: those that have every feature the level needs
 (src/scan/levels.def). Reads each object's listing by objdump.
 
-usage: microcoded.py --source DIR --objdump PROGRAM --architecture FAMILY LEVEL=OBJECT...
+usage: microcoded.py --objdump PROGRAM --architecture FAMILY LEVEL=OBJECT...
 """
 import argparse
+import os
 import re
 import subprocess
 import sys
 
-LEVEL_LINE = re.compile(r'^INTSTATS_LEVEL\(([a-z0-9_]+), ([a-z0-9_]+), [^,]+, "[^"]*", ([a-z0-9_ |]+)\)$')
-MICROCODED_LINE = re.compile(
-    r'^INTSTATS_MICROCODED\(([a-z0-9_]+), ([a-z0-9_]+), "([^"]+)", "([^"]+)", ([a-z0-9_ |]+)\)$')
-
-
-def feature_set(column):
-    return {name.strip() for name in column.split("|")} - {"none"}
-
-
-def read_list(path, pattern):
-    rows = []
-    with open(path) as lines:
-        for line in lines:
-            line = line.rstrip("\n")
-            if line.startswith("//") or not line:
-                continue
-            match = pattern.match(line)
-            if not match:
-                sys.exit(f"microcoded.py: {path}: a line not of the form its header gives:\n{line}")
-            rows.append(match.groups())
-    return rows
+# The lists as the benchmarks read them.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "bench"))
+import levels  # noqa: E402
 
 
 def instructions(objdump, path):
@@ -46,18 +29,14 @@ def instructions(objdump, path):
 
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("--source", required=True)
     parser.add_argument("--objdump", required=True)
     parser.add_argument("--architecture", required=True)
     parser.add_argument("objects", nargs="+", help="LEVEL=OBJECT")
     arguments = parser.parse_args()
 
-    needs = {name: feature_set(features)
-             for name, family, features in read_list(f"{arguments.source}/src/scan/levels.def", LEVEL_LINE)}
-    entries = [(name, re.compile(expression), processors, feature_set(features))
-               for name, family, expression, processors, features
-               in read_list(f"{arguments.source}/src/scan/microcoded.def", MICROCODED_LINE)
-               if family == arguments.architecture]
+    needs = {level.name: set(level.features) for level in levels.levels()}
+    entries = [(entry.name, entry.instructions, entry.processors, set(entry.features))
+               for entry in levels.microcoded() if entry.architecture == arguments.architecture]
     failures, checked = [], 0
     for pair in arguments.objects:
         level, _, path = pair.partition("=")

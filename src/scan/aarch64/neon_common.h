@@ -107,8 +107,9 @@ std::uint32_t word_at(const char* p) {
     return word;
 }
 
-// A constant of the short path made where it is used: kept in a register
-// across the block loop, it would crowd out the general path's.
+// A constant of the short path made where it is used, not kept in a
+// register across the block loop: on the model of Neoverse N1 and V1, the
+// general path's long numbers take 1 to 3 % fewer cycles so.
 template <class Vector>
 Vector made_here(Vector constant) {
     asm("" : "+w"(constant));
@@ -265,22 +266,17 @@ struct Neon {
 
     static constexpr int short_group_size = 8;
 
-    struct ShortGroups {
-        const char* block;
-        std::uint64_t ends;
+    struct ShortGroups : EndWords {
+        using EndWords::EndWords;
 
-        ShortGroups(const char* block, const TokenList& list) : block(block), ends(list.ends) {}
-
-        // Past the last token, 4 bytes of the block's end, which store nothing that stays.
-        std::uint64_t next_word() {
-            const int stop = trailing_zeros(ends);
-            ends &= ends - 1;
-            return word_at(block + stop - 4);
-        }
+        // One statement a word: the order of the operands of `|` is not the order they are read in.
         uint32x4_t next_four() {
-            const std::uint64_t low = next_word() | next_word() << 32;
-            const std::uint64_t high = next_word() | next_word() << 32;
-            return vreinterpretq_u32_u64(vcombine_u64(vcreate_u64(low), vcreate_u64(high)));
+            const std::uint64_t word0 = word_at(next_word());
+            const std::uint64_t word1 = word_at(next_word());
+            const std::uint64_t word2 = word_at(next_word());
+            const std::uint64_t word3 = word_at(next_word());
+            return vreinterpretq_u32_u64(
+                vcombine_u64(vcreate_u64(word0 | word1 << 32), vcreate_u64(word2 | word3 << 32)));
         }
         void store_next(std::int32_t* at) {
             vst1q_s32(at, short_numbers(next_four()));

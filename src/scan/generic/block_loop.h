@@ -3,8 +3,7 @@
 // marked; the block checked for anything uncommon; the tokens that end in it converted a group at a time
 // (token_groups.h); and what the next block needs carried over: whether the last byte was white space or
 // a leading sign, and where a token still open at the end began. Nothing else waits on the block before.
-// A block whose tokens all have at most 3 digits takes the short path instead (short_tokens.h), where
-// the level has one.
+// A block whose tokens all have at most 3 digits takes the short path instead (short_tokens.h).
 //
 // `Level` provides, besides what token_groups.h and short_tokens.h ask for:
 //   static BlockMasks classify(const char* block);  // the 64 bytes at block
@@ -96,8 +95,7 @@ template <class Level>
 inline constexpr std::int64_t most_written_a_block = [] {
     const auto reach = [](int group, int store) { return (most_tokens_a_block - 1) / group * group + store; };
     const int general = reach(Level::group_size, Level::numbers_a_store);
-    int short_path = 0;
-    if constexpr (has_short_path<Level>) short_path = reach(Level::short_group_size, Level::short_group_size);
+    const int short_path = reach(Level::short_group_size, Level::short_group_size);
     return std::int64_t{general < short_path ? short_path : general};
 }();
 
@@ -130,7 +128,7 @@ template <class Level>
             const TokenList tokens = tokens_ending_in(masks, marks, previous);
             const int present = count_ones(marks.ends);
             int converted;
-            if (has_short_path<Level> && all_short(masks.digits, tokens)) {
+            if (all_short(masks.digits, tokens)) {
                 converted = convert_short_tokens<Level>(block, tokens, present, at);
             } else {
                 converted = convert_tokens<Level>(block, tokens, present, at);

@@ -7,7 +7,7 @@
 //   - negate where the byte below the digits is '-'.
 // No length or range check is needed: 3 digits make at most 999.
 //
-// `Level` provides, where it has the path:
+// `Level` provides:
 //   static constexpr int short_group_size;            // tokens a group
 //   struct ShortGroups {                               // the words of one block's tokens, in order
 //       ShortGroups(const char* block, const TokenList& tokens);
@@ -22,9 +22,6 @@
 namespace scan {
 namespace {  // see token.h
 
-template <class Level>
-inline constexpr bool has_short_path = requires { Level::short_group_size; };
-
 // Whether every token that ends in a block has at most 3 digits: no run of
 // 4 digits in the block's digit mask, and a first token that began in the
 // block before (and may have had digits there) of at most 3 bytes.
@@ -34,18 +31,31 @@ inline constexpr bool has_short_path = requires { Level::short_group_size; };
            (tokens.first_start >= 0 || trailing_zeros(tokens.ends) - tokens.first_start <= 3);
 }
 
+// The words of a block's tokens in turn, for the levels that load them one
+// at a time: where the 4 bytes that end with the next token's last digit
+// begin; past the last token, 4 bytes of the block's end, which store
+// nothing that stays.
+struct EndWords {
+    const char* block;
+    std::uint64_t ends;
+
+    EndWords(const char* block, const TokenList& tokens) : block(block), ends(tokens.ends) {}
+
+    [[gnu::always_inline]] const char* next_word() {
+        const int stop = trailing_zeros(ends);
+        ends &= ends - 1;
+        return block + stop - 4;
+    }
+};
+
 // Converts the `present` tokens that end in a block whose tokens are all short, and returns how many
 // there are; the stores write whole groups.
 template <class Level>
 [[gnu::always_inline]] inline int convert_short_tokens(const char* block, const TokenList& tokens, int present,
                                                        std::int32_t* at) {
-    if constexpr (has_short_path<Level>) {
-        typename Level::ShortGroups groups(block, tokens);
-        for (int first = 0; first < present; first += Level::short_group_size) groups.store_next(at + first);
-        return present;
-    } else {
-        return convert_tokens<Level>(block, tokens, present, at);
-    }
+    typename Level::ShortGroups groups(block, tokens);
+    for (int first = 0; first < present; first += Level::short_group_size) groups.store_next(at + first);
+    return present;
 }
 
 }  // namespace

@@ -202,8 +202,8 @@ struct Avx2 {
 
     static constexpr int short_group_size = 8;
 
-    struct ShortGroups : EndWords {
-        using EndWords::EndWords;
+    struct ShortGroups : EndWordLoads {
+        using EndWordLoads::EndWordLoads;
         void store_next(std::int32_t* at) {
             const __m128i first_four = next_four();
             const __m256i words = _mm256_inserti128_si256(_mm256_castsi128_si256(first_four), next_four(), 1);

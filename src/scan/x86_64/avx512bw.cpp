@@ -65,8 +65,8 @@ struct Avx512bw : Avx512Common {
         }
     };
 
-    struct ShortGroups : EndWords {
-        using EndWords::EndWords;
+    struct ShortGroups : EndWordLoads {
+        using EndWordLoads::EndWordLoads;
         void store_next(std::int32_t* at) {
             const __m128i words0 = next_four();
             const __m128i words1 = next_four();

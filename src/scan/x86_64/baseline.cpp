@@ -117,8 +117,8 @@ struct Baseline {
 
     static constexpr int short_group_size = 8;
 
-    struct ShortGroups : EndWords {
-        using EndWords::EndWords;
+    struct ShortGroups : EndWordLoads {
+        using EndWordLoads::EndWordLoads;
         void store_next(std::int32_t* at) {
             _mm_storeu_si128(reinterpret_cast<__m128i*>(at), short_numbers(next_four()));
             _mm_storeu_si128(reinterpret_cast<__m128i*>(at + 4), short_numbers(next_four()));

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "../generic/token_groups.h"
+#include "../generic/short_tokens.h"
 
 namespace scan {
 namespace {  // see token.h
@@ -28,19 +28,11 @@ inline constexpr auto last_of_96 = [] {
                          _mm_loadu_si128(reinterpret_cast<const __m128i*>(last_of_96.of + (stop - start))));
 }
 
-// The words of the short path (short_tokens.h): for each token of a block in turn, the 4 bytes that end
-// with its last digit; past the last token, 4 bytes of the block's end, which store nothing that stays.
-struct EndWords {
-    const char* block;
-    std::uint64_t ends;
+// The words of the short path (short_tokens.h), each a 32-bit load.
+struct EndWordLoads : EndWords {
+    using EndWords::EndWords;
 
-    EndWords(const char* block, const TokenList& tokens) : block(block), ends(tokens.ends) {}
-
-    [[gnu::always_inline]] __m128i next() {
-        const int stop = trailing_zeros(ends);
-        ends &= ends - 1;
-        return _mm_loadu_si32(block + stop - 4);
-    }
+    [[gnu::always_inline]] __m128i next() { return _mm_loadu_si32(next_word()); }
     // The next four, the first in the lowest lane.
     [[gnu::always_inline]] __m128i next_four() {
         const __m128i word0 = next();
