@@ -81,8 +81,8 @@ Outcome kernel_scan(scan::Level level, std::string_view data, std::int32_t count
     // Room for the count, or for no more numbers than every other byte and a
     // block's stores past them, zeroed as the program's storage is; and one
     // more that must stay untouched. Past the numbers made, 0 must stay.
-    const std::size_t room = std::min<std::size_t>(static_cast<std::size_t>(std::max(count, 0)),
-                                                   data.size() / 2 + 1 + 64);
+    const std::size_t room =
+        std::min<std::size_t>(static_cast<std::size_t>(std::max(count, 0)), data.size() / 2 + 1 + 64);
     std::vector<std::int32_t> out(room + 1, 0);
     out[room] = 0x5EED;
     const scan::Scanned scanned = scan::scan_numbers(level, begin, begin + data.size(), out.data(), count);
@@ -227,13 +227,22 @@ TEST_P(KernelAtLevel, AgreesOnAStrayByteInARepeatedPattern) {
     }
 }
 
-// The count stops the kernel just after the last number asked for.
+// The count stops the kernel just after the last number asked for, among
+// long numbers and short ones, whatever token would have come next: in the
+// same block, not in the last, which always goes token by token.
 TEST_P(KernelAtLevel, StopsAfterTheCount) {
-    std::string data;
-    for (int i = 0; i < 40; ++i) data += std::to_string(i * 1234567 - 9999999) + (i % 3 == 0 ? "\n" : "  ");
-    for (std::int32_t count = 0; count <= 41; ++count) {
-        const std::string found = disagreement(data, count);
-        ASSERT_EQ(found, "") << found;
+    std::string long_numbers, short_numbers;
+    for (int i = 0; i < 40; ++i)
+        long_numbers += std::to_string(i * 1234567 - 9999999) + (i % 3 == 0 ? "\n" : "  ");
+    for (int i = 0; i < 90; ++i) short_numbers += std::to_string(i * 37 % 1000 - 300) + ' ';
+    for (const std::string& numbers : {long_numbers, short_numbers}) {
+        for (const std::string_view after : {"", "2147483648 ", "1234567890123456 ", "1x "}) {
+            const std::string data = numbers + std::string(after) + std::string(64, ' ') + "5\n";
+            for (std::int32_t count = 0; count <= 93; ++count) {
+                const std::string found = disagreement(data, count);
+                ASSERT_EQ(found, "") << found;
+            }
+        }
     }
 }
 

@@ -286,7 +286,7 @@ struct Neon {
 
     // Through stores of its own: a group's registers read by index would
     // keep every group in memory.
-    static Spilled spill(const Group& group) {
+    [[gnu::always_inline]] static Spilled spill(const Group& group) {
         std::uint32_t high[8], low[8], negative[8];
         for (int half = 0; half < 2; ++half) {
             vst1q_u32(high + 4 * half, group.high[half]);

@@ -106,12 +106,81 @@ inline void clear_past(std::int32_t* out, std::int32_t made, std::int64_t writte
     for (std::int64_t k = made; k < written; ++k) out[k] = 0;
 }
 
+// Converts a clean block's `present` tokens from `at` on: how many, or where a group stopped
+// (convert_tokens).
+template <class Level>
+[[gnu::always_inline]] inline int convert_block(const char* block, const TokenList& tokens, int present,
+                                                std::int32_t* at) {
+    if (all_short(tokens.digits, tokens)) return convert_short_tokens<Level>(block, tokens, present, at);
+    return convert_tokens<Level>(block, tokens, present, at);
+}
+
+// Copies `n` numbers, at most a block's, one at a time: the compiler would make the loop a call of the C
+// library's memcpy, which chooses its code by the processor, and then a level would run other
+// instructions on each processor, and its traces (bench/estimate.py) would differ.
+inline void copy_numbers(const std::int32_t* from, int n, std::int32_t* to) {
+    for (int k = 0; k < n; ++k) {
+        asm("" : "+r"(k));  // not a pattern the compiler turns into a call
+        to[k] = from[k];
+    }
+}
+
+// Where the kernel goes on after the blocks it took: token by token from the first token that has not
+// ended, up to the one that made a block uncommon, or to the count; or nothing is left.
+inline Scanned after_the_blocks(const char* block, const char* end, const FromPreviousBlock& previous,
+                                std::int32_t* out, std::int32_t count, std::int32_t made) {
+    if (block < end) return scan_tokens(block + previous.open_start, end, out, count, made);
+    return {previous.ended_white != 0 ? end : block + previous.open_start, made, false};
+}
+
+// The blocks after the last whole block whose stores fit in the count: each converted into a block's
+// worth of room of its own, and as many of its numbers kept as the count takes. A token past the count is
+// never read, however it would have ended. Out of the loop of the many blocks before, so that neither
+// costs the other registers; what the block before passes comes field by field, as a structure of three
+// would be passed in memory, and kept there through that loop.
+template <class Level>
+[[gnu::noinline, gnu::flatten]] Scanned blocks_near_the_count(const char* block, const char* end,
+                                                              std::uint64_t ended_white,
+                                                              std::uint64_t ended_with_sign,
+                                                              std::int64_t open_start, std::int32_t* out,
+                                                              std::int32_t count, std::int32_t made) {
+    FromPreviousBlock previous{ended_white, ended_with_sign, open_start};
+    std::int32_t room[most_written_a_block<Level>];
+    while (block < end) {
+        const BlockMasks masks = Level::classify(block);
+        const TokenMarks marks = token_marks(masks, previous);
+        if (uncommon(masks, marks, previous)) break;
+        const FromPreviousBlock following = carried_over(masks, marks, previous);
+        if (marks.ends != 0) {
+            const TokenList tokens = tokens_ending_in(masks, marks, previous);
+            const int converted = convert_block<Level>(block, tokens, count_ones(marks.ends), room);
+            if (converted == too_long)
+                return stopped_in_block(block, tokens.first_start, tokens.ends, converted, end, out, count,
+                                        made);
+            // The numbers before one out of range, and that one, stored as its limit.
+            const bool out_of_range = converted < 0;
+            const int stored = out_of_range ? out_of_range_at - converted + 1 : converted;
+            const int wanted = count - made;
+            const int kept = smaller(stored, wanted);
+            copy_numbers(room, kept, out + made);
+            made += kept;
+            if (out_of_range || kept == wanted) {
+                std::uint64_t ends = tokens.ends;
+                for (int k = 1; k < kept; ++k) ends &= ends - 1;
+                return {block + trailing_zeros(ends), made, out_of_range && stored <= wanted};
+            }
+        }
+        previous = following;
+        block += 64;
+    }
+    return after_the_blocks(block, end, previous, out, count, made);
+}
+
 template <class Level>
 [[gnu::always_inline]] inline Scanned blocks_from(const char* block, const char* end, std::int32_t* out,
                                                   std::int32_t count, std::int32_t* at) {
     FromPreviousBlock previous{1, 0, 0};  // where an extraction begins: as after white space
-    // While a whole block's numbers, and what the level's stores write past them, fit in the count: the
-    // last few numbers go token by token.
+    // While a whole block's numbers, and what the level's stores write past them, fit in the count.
     std::int64_t room_beyond_a_block = std::int64_t{count} - (at - out) - most_written_a_block<Level>;
     BlockMasks masks = Level::classify(block);
     while (block < end && room_beyond_a_block >= 0) {
@@ -126,16 +195,10 @@ template <class Level>
         const FromPreviousBlock following = carried_over(masks, marks, previous);
         if (marks.ends != 0) {
             const TokenList tokens = tokens_ending_in(masks, marks, previous);
-            const int present = count_ones(marks.ends);
-            int converted;
-            if (all_short(masks.digits, tokens)) {
-                converted = convert_short_tokens<Level>(block, tokens, present, at);
-            } else {
-                converted = convert_tokens<Level>(block, tokens, present, at);
-                if (converted < 0) [[unlikely]]
-                    return stopped_in_block(block, tokens.first_start, tokens.ends, converted, end, out, count,
-                                            static_cast<std::int32_t>(at - out));
-            }
+            const int converted = convert_block<Level>(block, tokens, count_ones(marks.ends), at);
+            if (converted < 0) [[unlikely]]
+                return stopped_in_block(block, tokens.first_start, tokens.ends, converted, end, out, count,
+                                        static_cast<std::int32_t>(at - out));
             at += converted;
             room_beyond_a_block -= converted;
         }
@@ -144,10 +207,11 @@ template <class Level>
         block += 64;
     }
     const auto made = static_cast<std::int32_t>(at - out);
-    // Token by token from the first token that has not ended: up to the one
-    // that made the block uncommon, or to the count.
-    if (block < end) return scan_tokens(block + previous.open_start, end, out, count, made);
-    return {previous.ended_white != 0 ? end : block + previous.open_start, made, false};
+    // The loop stops before an uncommon block with room left.
+    if (block < end && room_beyond_a_block < 0)
+        return blocks_near_the_count<Level>(block, end, previous.ended_white, previous.ended_with_sign,
+                                            previous.open_start, out, count, made);
+    return after_the_blocks(block, end, previous, out, count, made);
 }
 
 template <class Level>

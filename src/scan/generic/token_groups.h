@@ -15,7 +15,8 @@
 //   static bool any_beyond_int32_max(const Group&, int valid);  // of its first `valid` tokens
 //   static void store(const Group&, std::int32_t* at, int valid); // the first `valid`, all in range, and
 //                                                                  // up to numbers_a_store of any
-//   static Spilled spill(const Group&);       // magnitudes and signs in token order
+//   static Spilled spill(const Group&);       // magnitudes and signs in token order; always inline, or
+//                                             // the group is kept in memory for the call
 //
 // A token's bytes are those of a clean block: an optional sign and digits, in all at most 80 bytes (a
 // token from the block before that has run for more than 16 makes its block uncommon). White space is

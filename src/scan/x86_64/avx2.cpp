@@ -185,7 +185,7 @@ struct Avx2 {
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(at), values);
     }
 
-    static Spilled spill(const Group& group) {
+    [[gnu::always_inline]] static Spilled spill(const Group& group) {
         alignas(32) std::uint64_t lanes[8];
         alignas(32) std::uint64_t positive[8];
         _mm256_store_si256(reinterpret_cast<__m256i*>(lanes), group.first_four);

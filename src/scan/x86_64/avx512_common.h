@@ -147,7 +147,7 @@ struct Avx512Common {
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(at), _mm512_cvtepi64_epi32(values));
     }
 
-    static Spilled spill(const Group& group) {
+    [[gnu::always_inline]] static Spilled spill(const Group& group) {
         Spilled spilled{};
         _mm512_storeu_si512(spilled.magnitude, group.magnitudes);
         spilled.negative = group.negative;

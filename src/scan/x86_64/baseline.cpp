@@ -49,8 +49,10 @@ __m128i short_numbers(__m128i words) {
     const __m128i digits = _mm_cmpeq_epi8(_mm_min_epu8(values, _mm_set1_epi8(9)), values);
     // A byte is a digit of the run when the bytes above it in its lane are.
     const __m128i run = _mm_and_si128(
-        digits, _mm_and_si128(_mm_or_si128(_mm_srli_epi32(digits, 8), _mm_set1_epi32(static_cast<std::int32_t>(0xFF000000U))),
-                              _mm_or_si128(_mm_srli_epi32(digits, 16), _mm_set1_epi32(static_cast<std::int32_t>(0xFFFF0000U)))));
+        digits, _mm_and_si128(_mm_or_si128(_mm_srli_epi32(digits, 8),
+                                           _mm_set1_epi32(static_cast<std::int32_t>(0xFF000000U))),
+                              _mm_or_si128(_mm_srli_epi32(digits, 16),
+                                           _mm_set1_epi32(static_cast<std::int32_t>(0xFFFF0000U)))));
     const __m128i kept = _mm_and_si128(values, run);
     const __m128i zero = _mm_setzero_si128();
     const __m128i weights = _mm_setr_epi16(0, 100, 10, 1, 0, 100, 10, 1);
@@ -113,7 +115,9 @@ struct Baseline {
         store_number(*at, group.negative, group.magnitude);
     }
 
-    static Spilled spill(const Group& group) { return {{group.magnitude}, group.negative}; }
+    [[gnu::always_inline]] static Spilled spill(const Group& group) {
+        return {{group.magnitude}, group.negative};
+    }
 
     static constexpr int short_group_size = 8;
 
