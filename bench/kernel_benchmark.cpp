@@ -1,7 +1,7 @@
 // The scanning kernel alone, on memory, at each level this processor has:
 // random 32-bit numbers, small numbers (0 to 999) and the two mixed number
-// by number, in a buffer the size of one read (in the cache) and in one of
-// 110 MB (from memory). Beside
+// by number, in a short list of 1 KiB, in a buffer the size of one read (in
+// the cache) and in one of 110 MB (from memory). Beside
 // them, "byte_loop": the byte-at-a-time token loop that the block levels
 // fall back on (scan/token_loop.h).
 #include <benchmark/benchmark.h>
@@ -10,6 +10,7 @@
 #include <iterator>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "kernel_input.h"
@@ -53,14 +54,19 @@ void scan_input(benchmark::State& state, std::optional<scan::Level> level, Input
                            benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
+// A short list (1 KiB: about 90 random int32, 250 small numbers), whose last numbers are a large part of
+// it; a buffer of one read; and one of 110 MiB.
+constexpr std::pair<std::size_t, const char*> sizes[] = {
+    {std::size_t{1} << 10, "1KiB"}, {std::size_t{128} << 10, "128KiB"}, {std::size_t{110} << 20, "110MB"}};
+
 const bool registered = [] {
     std::vector<std::optional<scan::Level>> levels{std::nullopt};
     levels.insert(levels.end(), std::begin(scan::all_levels), std::end(scan::all_levels));
     for (const std::optional<scan::Level> level : levels) {
         for (const auto& [kind, kind_name] : input_kinds) {
-            for (const std::size_t bytes : {std::size_t{128} << 10, std::size_t{110} << 20}) {
+            for (const auto& [bytes, size_name] : sizes) {
                 const std::string name = std::string(level ? scan::name(*level) : "byte_loop") + "/" +
-                                         std::string(kind_name) + (bytes < (1 << 20) ? "/128KiB" : "/110MB");
+                                         std::string(kind_name) + "/" + size_name;
                 benchmark::RegisterBenchmark(name.c_str(), scan_input, level, kind, bytes)->MinTime(0.5);
             }
         }

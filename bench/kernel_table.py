@@ -4,8 +4,8 @@
 machine's load falls on every level alike, and prints the fastest
 repetition of each as a markdown table: GiB/s (2^30 bytes a second) and
 nanoseconds a number, random 32-bit numbers, small ones (0 to 999) and the
-two mixed number by number, in a buffer of one read (in the cache) and in
-one of 110 MiB (from memory).
+two mixed number by number, in a buffer of one read (in the cache), in
+one of 110 MiB (from memory) and in a short list of 1 KiB.
 Levels this processor lacks are left out."""
 
 import argparse
@@ -18,7 +18,8 @@ import levels
 
 COLUMNS = [("int32/128KiB", "random int32, 128 KiB"), ("int32/110MB", "random int32, 110 MiB"),
            ("0-999/128KiB", "0-999, 128 KiB"), ("0-999/110MB", "0-999, 110 MiB"),
-           ("mixed/128KiB", "mixed, 128 KiB"), ("mixed/110MB", "mixed, 110 MiB")]
+           ("mixed/128KiB", "mixed, 128 KiB"), ("mixed/110MB", "mixed, 110 MiB"),
+           ("int32/1KiB", "random int32, 1 KiB"), ("0-999/1KiB", "0-999, 1 KiB")]
 
 
 def fastest_runs(benchmark, options, best=None):
