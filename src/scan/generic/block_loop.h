@@ -164,11 +164,8 @@ template <class Level>
             const int kept = smaller(stored, wanted);
             copy_numbers(room, kept, out + made);
             made += kept;
-            if (out_of_range || kept == wanted) {
-                std::uint64_t ends = tokens.ends;
-                for (int k = 1; k < kept; ++k) ends &= ends - 1;
-                return {block + trailing_zeros(ends), made, out_of_range && stored <= wanted};
-            }
+            if (out_of_range || kept == wanted)
+                return {block + end_of_token(tokens.ends, kept - 1), made, out_of_range && stored <= wanted};
         }
         previous = following;
         block += 64;

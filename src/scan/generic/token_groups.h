@@ -114,6 +114,13 @@ template <class Level>
     return present;
 }
 
+// Where token k (from 0) of a block's list ends: the white space after it,
+// the block's k+1-th end.
+inline int end_of_token(std::uint64_t ends, int k) {
+    for (int i = 0; i < k; ++i) ends &= ends - 1;
+    return trailing_zeros(ends);
+}
+
 // What the kernel returns when convert_tokens stopped in a block (`stop`), with `made` numbers stored
 // before it; two fields of its TokenList, as the whole list would be kept in memory each block.
 [[gnu::cold, gnu::noinline]] inline Scanned stopped_in_block(const char* block, std::int64_t first_start,
@@ -124,8 +131,7 @@ template <class Level>
     // again, up to the one too long.
     if (stop == too_long) return scan_tokens(block + first_start, end, out, count, made);
     const int last = out_of_range_at - stop;
-    for (int i = 0; i < last; ++i) ends &= ends - 1;
-    return {block + trailing_zeros(ends), made + last + 1, true};
+    return {block + end_of_token(ends, last), made + last + 1, true};
 }
 
 }  // namespace
