@@ -222,10 +222,9 @@ class Dialogue(unittest.TestCase):
     def test_table(self):
         for name, stdin, expected, status, expected_stderr in CASES:
             with self.subTest(name):
-                got_status, stdout, stderr = run_with_files(stdin)
-                self.assertEqual(stdout, for_platform(expected))
-                self.assertEqual(got_status, status)
-                self.assertEqual(stderr, for_platform(expected_stderr))
+                # As one tuple, so that a failure shows all three.
+                self.assertEqual(run_with_files(stdin),
+                                 (status, for_platform(expected), for_platform(expected_stderr)))
 
     @unittest.skipIf(WINDOWS, "the Windows C runtime's allocator takes no setting for dirty memory")
     def test_unsupplied_numbers_are_zero_in_dirty_memory(self):
