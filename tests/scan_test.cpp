@@ -172,6 +172,42 @@ TEST_P(KernelAtLevel, AgreesOnShortNumbersAfterATokenOfAnyLength) {
     }
 }
 
+// Stretches of short numbers (0 to 999) and of long ones (4 to 10 digits) in turn, of 1 to 17 blocks each, at
+// several offsets: a level may take such stretches apart, and then goes from one kind to the other at every
+// place in a block's run, with a long number across the block edge where it does. -2147483648 (beyond
+// 2147483647, and in range) is among the long ones; after the stretches, a token too long, a number out of
+// range or nothing, and then more stretches.
+TEST_P(KernelAtLevel, AgreesWhereShortAndLongNumbersTakeTurns) {
+    std::mt19937_64 generator(27);
+    const auto stretch = [&](bool short_numbers, std::size_t blocks) {
+        std::string text;
+        while (text.size() < blocks * 64) {
+            if (!short_numbers && generator() % 40 == 0) {
+                text += "-2147483648 ";
+                continue;
+            }
+            if (generator() % 4 == 0) text += '-';
+            text +=
+                std::to_string(short_numbers ? generator() % 1000 : 1000 + generator() % (2147483648 - 1000));
+            text += generator() % 8 == 0 ? '\n' : ' ';
+        }
+        return text;
+    };
+    const std::size_t lengths[] = {1, 2, 3, 4, 5, 8, 9, 17};
+    for (const std::size_t offset : {0, 21, 64, 197, 448}) {
+        for (const std::string_view between : {"", "1234567890123456 ", "2147483648 "}) {
+            std::string data(offset, ' ');
+            for (const std::size_t short_blocks : lengths) {
+                for (const std::size_t long_blocks : lengths)
+                    data += stretch(true, short_blocks) + stretch(false, long_blocks);
+            }
+            data += std::string(between) + stretch(false, 3) + stretch(true, 3);
+            const std::string found = disagreement(data);
+            ASSERT_EQ(found, "") << found.substr(0, 2000);
+        }
+    }
+}
+
 // Values at and around both limits, and the largest common magnitudes.
 TEST_P(KernelAtLevel, AgreesAtTheLimits) {
     const std::vector<std::string> values{

@@ -3,12 +3,15 @@
 // marked; the block checked for anything uncommon; the tokens that end in it converted a group at a time
 // (token_groups.h); and what the next block needs carried over: whether the last byte was white space or
 // a leading sign, and where a token still open at the end began. Nothing else waits on the block before.
-// A block whose tokens all have at most 3 digits takes the short path instead (short_tokens.h).
+// A block whose tokens all have at most 3 digits takes the short path instead (short_tokens.h). A level
+// whose test for that costs long numbers much has the loop run stretches of them without it.
 //
 // `Level` provides, besides what token_groups.h and short_tokens.h ask for:
 //   static BlockMasks classify(const char* block);  // the 64 bytes at block
+//   static constexpr bool long_numbers_apart;       // optional: stretches of long numbers run untested
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "../token_loop.h"
@@ -173,12 +176,48 @@ template <class Level>
     return after_the_blocks(block, end, previous, out, count, made);
 }
 
-template <class Level>
-[[gnu::always_inline]] inline Scanned blocks_from(const char* block, const char* end, std::int32_t* out,
-                                                  std::int32_t count, std::int32_t* at) {
-    FromPreviousBlock previous{1, 0, 0};  // where an extraction begins: as after white space
+// Where the block loop stands: what one stretch of it hands to the next.
+struct LoopState {
+    const char* block;
+    FromPreviousBlock previous;
+    std::int32_t* at;
     // While a whole block's numbers, and what the level's stores write past them, fit in the count.
-    std::int64_t room_beyond_a_block = std::int64_t{count} - (at - out) - most_written_a_block<Level>;
+    std::int64_t room_beyond_a_block;
+};
+
+// Which path a stretch of the block loop gives each block, and when it ends before the loop does.
+enum class Stretch {
+    each_block_tested,    // the short path where a block passes its test; to the loop's end
+    until_long_numbers,   // the same, up to the fourth block of long numbers in a row
+    until_short_numbers,  // the general path, untested, up to a short block among those tested
+};
+
+// What ended a stretch: the next is of the other kind, the block loop is over (out of room or data, or
+// at an uncommon block), or a group stopped in a block (`stopped` holds the kernel's result).
+enum class StretchEnd { other_kind, loop_over, stopped };
+
+// A stretch of long numbers tests one block in 8 (by its address) for the short path: a stretch of short
+// numbers waits at most 7 blocks for it, and the long ones pay an eighth of the test. A stretch of short
+// numbers gives way after 4 blocks of long numbers in a row, so that a long number here and there does
+// not end it. Neither is tuned: the kernel benchmark's inputs, all of one kind or mixed in every block,
+// run in one kind of stretch whatever the two are.
+inline constexpr std::uintptr_t tested_block_bits = 7 * 64;
+inline constexpr int long_blocks_to_give_way = 4;
+// Nor where less than 64 blocks are left: the hand-over cost the avx512 level 6% at 16 blocks (random
+// int32, 1 KiB), and the stretches gain it 2 to 5% at 2048 (128 KiB); 64 is a guess between the two.
+inline constexpr std::ptrdiff_t least_left_to_give_way = 64 * 64;
+
+// The blocks of one stretch, from where `state` stands, which it leaves where the next begins.
+template <class Level, Stretch Kind>
+[[gnu::always_inline]] inline StretchEnd blocks_of_a_stretch(LoopState& state, const char* end,
+                                                             std::int32_t* out, std::int32_t count,
+                                                             Scanned& stopped) {
+    const char* block = state.block;
+    FromPreviousBlock previous = state.previous;
+    std::int32_t* at = state.at;
+    std::int64_t room_beyond_a_block = state.room_beyond_a_block;
+    int long_in_a_row = 0;
+    StretchEnd ended = StretchEnd::loop_over;
     BlockMasks masks = Level::classify(block);
     while (block < end && room_beyond_a_block >= 0) {
         // Only inside the data: a pointer past the allocation may not be formed.
@@ -192,23 +231,91 @@ template <class Level>
         const FromPreviousBlock following = carried_over(masks, marks, previous);
         if (marks.ends != 0) {
             const TokenList tokens = tokens_ending_in(masks, marks, previous);
-            const int converted = convert_block<Level>(block, tokens, count_ones(marks.ends), at);
-            if (converted < 0) [[unlikely]]
-                return stopped_in_block(block, tokens.first_start, tokens.ends, converted, end, out, count,
-                                        static_cast<std::int32_t>(at - out));
+            const int present = count_ones(marks.ends);
+            int converted;
+            if constexpr (Kind == Stretch::until_short_numbers) {
+                if ((reinterpret_cast<std::uintptr_t>(block) & tested_block_bits) == 0) [[unlikely]] {
+                    // Without it the compiler makes the short path's test for every block, and
+                    // branches once on both.
+                    asm volatile("");
+                    if (all_short(tokens.digits, tokens)) {
+                        ended = StretchEnd::other_kind;
+                        break;
+                    }
+                }
+                converted = convert_tokens<Level>(block, tokens, present, at);
+            } else if constexpr (Kind == Stretch::each_block_tested) {
+                converted = convert_block<Level>(block, tokens, present, at);
+            } else if (all_short(tokens.digits, tokens)) {
+                converted = convert_short_tokens<Level>(block, tokens, present, at);
+                long_in_a_row = 0;
+            } else {
+                converted = convert_tokens<Level>(block, tokens, present, at);
+                ++long_in_a_row;
+            }
+            if (converted < 0) [[unlikely]] {
+                stopped = stopped_in_block(block, tokens.first_start, tokens.ends, converted, end, out, count,
+                                           static_cast<std::int32_t>(at - out));
+                return StretchEnd::stopped;
+            }
             at += converted;
             room_beyond_a_block -= converted;
         }
         previous = following;
         masks = masks_after;
         block += 64;
+        if constexpr (Kind == Stretch::until_long_numbers) {
+            if (long_in_a_row >= long_blocks_to_give_way && end - block >= least_left_to_give_way) {
+                ended = StretchEnd::other_kind;
+                break;
+            }
+        }
     }
-    const auto made = static_cast<std::int32_t>(at - out);
+    state = {block, previous, at, room_beyond_a_block};
+    return ended;
+}
+
+// A stretch of its own, out of line: each kind's loop holds only its own path's registers.
+template <class Level, Stretch Kind>
+[[gnu::noinline]] StretchEnd stretch_apart(LoopState& state, const char* end, std::int32_t* out,
+                                           std::int32_t count, Scanned& stopped) {
+    return blocks_of_a_stretch<Level, Kind>(state, end, out, count, stopped);
+}
+
+// Whether the level runs stretches of long numbers without the short path's test
+// (`Level::long_numbers_apart`); every block is tested where it does not say.
+template <class Level>
+inline constexpr bool long_numbers_apart = [] {
+    if constexpr (requires { Level::long_numbers_apart; }) return Level::long_numbers_apart;
+    return false;
+}();
+
+template <class Level>
+[[gnu::always_inline]] inline Scanned blocks_from(const char* block, const char* end, std::int32_t* out,
+                                                  std::int32_t count, std::int32_t* at) {
+    // Where an extraction begins: as after white space.
+    LoopState state{block, {1, 0, 0}, at, std::int64_t{count} - (at - out) - most_written_a_block<Level>};
+    Scanned stopped{};
+    StretchEnd ended;
+    if constexpr (long_numbers_apart<Level>) {
+        bool short_numbers = true;
+        do {
+            ended = short_numbers
+                        ? stretch_apart<Level, Stretch::until_long_numbers>(state, end, out, count, stopped)
+                        : stretch_apart<Level, Stretch::until_short_numbers>(state, end, out, count, stopped);
+            short_numbers = !short_numbers;
+        } while (ended == StretchEnd::other_kind);
+    } else {
+        ended = blocks_of_a_stretch<Level, Stretch::each_block_tested>(state, end, out, count, stopped);
+    }
+    if (ended == StretchEnd::stopped) return stopped;
+    const auto made = static_cast<std::int32_t>(state.at - out);
+    const FromPreviousBlock& previous = state.previous;
     // The loop stops before an uncommon block with room left.
-    if (block < end && room_beyond_a_block < 0)
-        return blocks_near_the_count<Level>(block, end, previous.ended_white, previous.ended_with_sign,
+    if (state.block < end && state.room_beyond_a_block < 0)
+        return blocks_near_the_count<Level>(state.block, end, previous.ended_white, previous.ended_with_sign,
                                             previous.open_start, out, count, made);
-    return after_the_blocks(block, end, previous, out, count, made);
+    return after_the_blocks(state.block, end, previous, out, count, made);
 }
 
 template <class Level>

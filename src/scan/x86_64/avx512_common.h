@@ -155,6 +155,13 @@ struct Avx512Common {
     }
 
     static constexpr int short_group_size = 16;
+
+    // The short path's test, and the moves of a block's ends between mask and general registers that
+    // come with it, take the two ports the conversion needs: the block loop runs stretches of long
+    // numbers without it (block_loop.h). Beside every block tested (Intel Xeon, Sapphire Rapids class,
+    // 128 KiB): random int32 1.02x at avx512 and 1.04x at avx512bw, mixed 1.05x and 1.02x, 0-999 1.02x
+    // and 1.00x.
+    static constexpr bool long_numbers_apart = true;
 };
 
 }  // namespace
