@@ -203,8 +203,9 @@ enum class StretchEnd { other_kind, loop_over, stopped };
 // run in one kind of stretch whatever the two are.
 inline constexpr std::uintptr_t tested_block_bits = 7 * 64;
 inline constexpr int long_blocks_to_give_way = 4;
-// Nor where less than 64 blocks are left: the hand-over cost the avx512 level 6% at 16 blocks (random
-// int32, 1 KiB), and the stretches gain it 2 to 5% at 2048 (128 KiB); 64 is a guess between the two.
+// Nor does a stretch of short numbers give way with less than 64 blocks left: the hand-over cost the
+// avx512 level 6% at 16 blocks (random int32, 1 KiB), and the stretches gain it 2 to 5% at 2048 (128
+// KiB); 64 is a guess between the two.
 inline constexpr std::ptrdiff_t least_left_to_give_way = 64 * 64;
 
 // The blocks of one stretch, from where `state` stands, which it leaves where the next begins.
